@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace orvo::platform {
+
+enum class MessageButtons { Ok, YesNo };
+enum class MessageIcon { None, Information, Warning, Critical, Question };
+enum class MessageResult { Ok, Yes, No };
+
+// Every modal message of the program goes through this service, so that a
+// test can record exactly what a user would have been shown.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageResult show(const QString& text, const QString& title, MessageButtons buttons,
+                               MessageIcon icon) = 0;
+};
+
+// The program's default title for messages.
+QString defaultMessageTitle();
+
+// The installed service; without one, messages go to standard error and a
+// question is answered No (nothing irreversible happens unattended).
+MessageBoxService* messageBoxService();
+void setMessageBoxService(MessageBoxService* service);
+
+MessageResult showMessage(const QString& text, const QString& title = defaultMessageTitle(),
+                          MessageButtons buttons = MessageButtons::Ok,
+                          MessageIcon icon = MessageIcon::None);
+
+} // namespace orvo::platform
