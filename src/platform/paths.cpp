@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -8,6 +9,7 @@ namespace orvo::platform {
 
 namespace {
 QString g_dataOverride;
+QString g_programOverride;
 
 QString matchComponent(const QString& folder, const QString& name) {
     if (QFileInfo::exists(folder + QLatin1Char('/') + name))
@@ -28,6 +30,16 @@ QString dataFolder() {
 }
 
 void setDataFolderOverride(const QString& folder) { g_dataOverride = folder; }
+
+QString programFolder() {
+    if (!g_programOverride.isEmpty())
+        return g_programOverride;
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QDir::currentPath();
+}
+
+void setProgramFolderOverride(const QString& folder) { g_programOverride = folder; }
 
 QString resolvePath(const QString& base, const QString& relative) {
     QString rel = relative;

@@ -9,6 +9,11 @@ namespace orvo::platform {
 QString dataFolder();
 void setDataFolderOverride(const QString& folder);
 
+// The program's own folder (where the executable lives); tests point it at a
+// program folder of their own with setProgramFolderOverride.
+QString programFolder();
+void setProgramFolderOverride(const QString& folder);
+
 // Joins program-relative names written with "\" or "/" ("\config\Meters.lst",
 // ".\Config\plugins.xml") onto a base folder. When the exact path does not
 // exist, each component is matched without regard to case, so that names

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace orvo {
+
+// The link's own configuration file "pontis.ini": which transport to use and
+// its settings. Looked up in the data folder's "ORVO" folder first, then in
+// the program folder.
+struct PontisConfig {
+    QString transport = QStringLiteral("simulator"); // "simulator" or "serial"
+    QString profile;                                 // simulator: profile file
+    QString device = QStringLiteral("auto");         // serial: "auto" or a device path
+    int baudRate = 115200;                           // serial: line rate
+    QString sysfsRoot = QStringLiteral("/sys");      // serial: where "auto" looks
+    QString folder;                                  // folder the file was read from
+
+    static QString fileName() { return QStringLiteral("pontis.ini"); }
+    // The first pontis.ini found; defaults (the simulated meter) when none is.
+    static PontisConfig load(const QString& programFolder);
+    static PontisConfig read(const QString& path);
+    // A relative path in the file is relative to the file's folder.
+    QString resolve(const QString& path) const;
+};
+
+} // namespace orvo

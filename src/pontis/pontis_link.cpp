@@ -1,0 +1,70 @@
+#include "pontis/pontis_link.h"
+
+#include "platform/paths.h"
+#include "pontis/pontis_config.h"
+#include "pontis/transport_factory.h"
+
+namespace orvo {
+
+PontisLink::PontisLink(QObject* parent) : QObject(parent) {}
+
+PontisLink::~PontisLink() { CloseLink(); }
+
+void PontisLink::CloseLink() {
+    if (m_transport)
+        m_transport->close();
+    m_transport.reset();
+}
+
+void PontisLink::setTransport(std::unique_ptr<Transport> transport) {
+    CloseLink();
+    m_transport = std::move(transport);
+}
+
+Transport* PontisLink::transport() {
+    if (!m_transport) {
+        const PontisConfig config = PontisConfig::load(platform::programFolder());
+        m_openError.clear();
+        m_transport = makeTransport(config, m_settings, &m_openError);
+    }
+    return m_transport.get();
+}
+
+PontisReply PontisLink::notOpen() const {
+    return PontisReply::failure(PontisReply::Lost | PontisReply::Down,
+                                QStringLiteral("No link device"), m_openError);
+}
+
+bool PontisLink::addressValid(const QByteArray& address) { return address.size() == 2; }
+
+PontisReply PontisLink::SetPowerMode(qint16 index) {
+    Transport* t = transport();
+    return t ? t->setPowerMode(index) : notOpen();
+}
+
+PontisReply PontisLink::ReadMemory(const QByteArray& address, quint8 length, bool ram,
+                                   bool repeat) {
+    if (!addressValid(address))
+        return PontisReply::failure(0, QStringLiteral("Invalid address"),
+                                    QStringLiteral("an address is two bytes"));
+    Transport* t = transport();
+    if (!t)
+        return notOpen();
+    const auto a = static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) |
+                                              std::uint8_t(address[1]));
+    return t->readMemory(a, length, ram, repeat);
+}
+
+PontisReply PontisLink::WriteMemory(const QByteArray& address, const QByteArray& data, bool ram) {
+    if (!addressValid(address))
+        return PontisReply::failure(0, QStringLiteral("Invalid address"),
+                                    QStringLiteral("an address is two bytes"));
+    Transport* t = transport();
+    if (!t)
+        return notOpen();
+    const auto a = static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) |
+                                              std::uint8_t(address[1]));
+    return t->writeMemory(a, data, ram);
+}
+
+} // namespace orvo

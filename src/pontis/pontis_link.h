@@ -1,0 +1,58 @@
+#pragma once
+
+#include "pontis/pontis_reply.h"
+#include "pontis/transport.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <memory>
+
+namespace orvo {
+
+// The link to a meter. Requests go through a transport that the link opens on
+// first use, as pontis.ini chooses; every request answers with a reply.
+class PontisLink : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(qint32 VendorId READ VendorId WRITE setVendorId)
+    Q_PROPERTY(qint32 ProductId READ ProductId WRITE setProductId)
+    Q_PROPERTY(quint8 BusAddress READ BusAddress WRITE setBusAddress)
+    Q_PROPERTY(qint32 ReplyTimeout READ ReplyTimeout WRITE setReplyTimeout)
+
+public:
+    explicit PontisLink(QObject* parent = nullptr);
+    ~PontisLink() override;
+
+    Q_INVOKABLE void CloseLink();
+    Q_INVOKABLE orvo::PontisReply SetPowerMode(qint16 index);
+    Q_INVOKABLE orvo::PontisReply ReadMemory(const QByteArray& address, quint8 length, bool ram,
+                                             bool repeat);
+    Q_INVOKABLE orvo::PontisReply WriteMemory(const QByteArray& address, const QByteArray& data,
+                                              bool ram);
+
+    qint32 VendorId() const { return m_settings.vendorId; }
+    qint32 ProductId() const { return m_settings.productId; }
+    quint8 BusAddress() const { return m_settings.busAddress; }
+    qint32 ReplyTimeout() const { return m_settings.replyTimeoutMs; }
+    void setVendorId(qint32 id) { m_settings.vendorId = id; }
+    void setProductId(qint32 id) { m_settings.productId = id; }
+    void setBusAddress(quint8 address) { m_settings.busAddress = address; }
+    void setReplyTimeout(qint32 ms) { m_settings.replyTimeoutMs = ms; }
+    const LinkSettings& settings() const { return m_settings; }
+
+    // Puts a transport in place of the configured one (tests, tools).
+    void setTransport(std::unique_ptr<Transport> transport);
+    // The open transport, opening it as configured when none is; null when it
+    // cannot be opened (openError() then says why).
+    Transport* transport();
+    QString openError() const { return m_openError; }
+
+private:
+    PontisReply notOpen() const;
+    static bool addressValid(const QByteArray& address);
+
+    LinkSettings m_settings;
+    std::unique_ptr<Transport> m_transport;
+    QString m_openError;
+};
+
+} // namespace orvo

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "pontis/pontis_reply.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace orvo {
+
+// A model of a Zentor meter: RAM and EEPROM images, live values that change
+// over time, power modes and a fault schedule. It serves the in-process
+// transport and the serial-line emulator alike.
+class SimulatedMeter {
+public:
+    // Where a named value lives in the meter.
+    struct Location {
+        bool ram = true;
+        std::int32_t address = 0;
+        std::uint8_t size = 1;
+        bool isSigned = false;
+    };
+    // Turns a memory-map name into a location, for profiles that name values.
+    using Resolver = std::function<std::optional<Location>(const QString& name)>;
+
+    enum class Fault {
+        TimeOut,       // the next requests get no answer in time
+        Repeat,        // the next reads are answered with a repeat request
+        WriteFail,     // the next writes fail
+        Silent,        // the meter stops answering until reset
+        InterfaceLost, // the link device is gone until reset
+    };
+
+    struct LiveValue {
+        enum class Kind { Walk, Sine, Bits, Const };
+        QString name;
+        Location where;
+        Kind kind = Kind::Const;
+        std::int64_t min = 0, max = 0, value = 0, step = 0;
+        std::int64_t periodMs = 0; // sine: period; bits: how often a bit flips
+    };
+
+    struct Request {
+        enum class Kind { PowerMode, Read, Write };
+        Kind kind;
+        std::int32_t address = 0;
+        std::int32_t length = 0;
+        bool ram = false;
+        bool repeat = false;
+    };
+
+    SimulatedMeter(); // the built-in demo meter
+    SimulatedMeter(std::int32_t ramSize, std::int32_t eepromSize);
+
+    // Loads a profile file (see docs/simulated-meter.md). Throws orvo::Error
+    // naming the line on a malformed profile.
+    void loadProfile(const QString& path, const Resolver& resolver = {});
+    void loadProfileText(const QString& text, const QString& origin = QStringLiteral("profile"),
+                         const Resolver& resolver = {});
+
+    PontisReply setPowerMode(std::int16_t index);
+    PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram, bool repeat);
+    PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram);
+
+    // Fault schedule: count requests affected, or -1 until resetFaults().
+    void scheduleFault(Fault fault, int count = 1);
+    void resetFaults();
+
+    // Live values follow the clock; a manual clock moves only with advance().
+    void setManualClock(bool manual) { m_manualClock = manual; }
+    void advance(std::int64_t ms);
+    void addLiveValue(const LiveValue& value);
+    const std::vector<LiveValue>& liveValues() const { return m_live; }
+
+    QByteArray& ram() { return m_ram; }
+    QByteArray& eeprom() { return m_eeprom; }
+    const QByteArray& ram() const { return m_ram; }
+    const QByteArray& eeprom() const { return m_eeprom; }
+    bool poke(bool ram, std::int32_t address, const QByteArray& bytes);
+
+    std::int16_t powerMode() const { return m_powerMode; }
+    bool awake() const { return m_powerMode > 0; }
+    const std::vector<Request>& requests() const { return m_requests; }
+    int count(Request::Kind kind) const;
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    struct ScheduledFault {
+        Fault fault;
+        int remaining; // -1: until reset
+    };
+
+    std::optional<PontisReply> takeFault(Request::Kind kind);
+    bool consume(Fault fault);
+    void followClock();
+    void step(LiveValue& value, std::int64_t ms);
+    void store(const LiveValue& value);
+    void applyProfileLine(const QString& key, const QString& value, const QString& where,
+                          const Resolver& resolver);
+
+    QByteArray m_ram;
+    QByteArray m_eeprom;
+    std::int16_t m_powerMode = 0;
+    std::vector<LiveValue> m_live;
+    std::deque<ScheduledFault> m_faults;
+    std::vector<Request> m_requests;
+    std::mt19937 m_random{20090224};
+    bool m_manualClock = false;
+    std::int64_t m_clockMs = 0;  // time the live values have followed so far
+    std::int64_t m_startMs = -1; // wall clock at the first request
+};
+
+} // namespace orvo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "pontis/simulated_meter.h"
+#include "pontis/transport.h"
+
+#include <memory>
+
+namespace orvo {
+
+// The in-process transport: requests go straight to a simulated meter.
+class SimulatorTransport : public Transport {
+public:
+    explicit SimulatorTransport(std::shared_ptr<SimulatedMeter> meter =
+                                    std::make_shared<SimulatedMeter>());
+
+    PontisReply setPowerMode(std::int16_t index) override;
+    PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram,
+                           bool repeat) override;
+    PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override;
+    void close() override;
+
+    SimulatedMeter& meter() { return *m_meter; }
+    std::shared_ptr<SimulatedMeter> sharedMeter() const { return m_meter; }
+
+private:
+    std::shared_ptr<SimulatedMeter> m_meter;
+};
+
+} // namespace orvo

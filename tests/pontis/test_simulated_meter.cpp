@@ -1,0 +1,274 @@
+#include "platform/error.h"
+#include "platform/late_binding.h"
+#include "platform/paths.h"
+#include "pontis/pontis_link.h"
+#include "pontis/simulated_meter.h"
+#include "pontis/transports/simulator/simulator_transport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvo;
+using Fault = SimulatedMeter::Fault;
+using Kind = SimulatedMeter::Request::Kind;
+
+Q_DECLARE_METATYPE(SimulatedMeter::Fault)
+
+namespace {
+void writeFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+} // namespace
+
+class TestSimulatedMeter : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newReplyIsClean();
+    void routerFlagsMakeTheReplyFlagged();
+    void demoMeterIdentifiesItself();
+    void sleepingMeterDoesNotAnswer();
+    void readsStayInsideTheMemory_data();
+    void readsStayInsideTheMemory();
+    void writesLandAndOutsideWritesFail();
+    void faultSchedule_data();
+    void faultSchedule();
+    void faultsUntilResetLastUntilReset();
+    void liveValuesWalkWithinTheirRange();
+    void profileIsRead();
+    void badProfileNamesTheLine_data();
+    void badProfileNamesTheLine();
+    void linkOpensTheConfiguredTransport();
+    void linkWithoutTransportSaysWhy();
+};
+
+void TestSimulatedMeter::newReplyIsClean() {
+    PontisReply r;
+    QVERIFY(!r.isErrorFlagged());
+    QVERIFY(r.data().isEmpty());
+    QCOMPARE(r.flags(), 0u);
+}
+
+void TestSimulatedMeter::routerFlagsMakeTheReplyFlagged() {
+    for (auto set : {&PontisReply::setRangeError, &PontisReply::setNotAvailable,
+                     &PontisReply::setBusy}) {
+        PontisReply r;
+        (r.*set)();
+        QVERIFY(r.isErrorFlagged());
+        // Plug-ins read the flag by name as -1.
+        QCOMPARE(platform::getProperty(QVariant::fromValue(r), "iserrorflagged").toInt(), -1);
+    }
+}
+
+void TestSimulatedMeter::demoMeterIdentifiesItself() {
+    SimulatedMeter m;
+    m.setPowerMode(1);
+    QCOMPARE(m.readMemory(44, 4, true, false).data(), QByteArray::fromHex("00010205"));
+    QCOMPARE(m.readMemory(12, 4, false, false).data(), QByteArray::fromHex("00010205"));
+    QCOMPARE(m.ram().size(), 256);
+    QCOMPARE(m.eeprom().size(), 2048);
+}
+
+void TestSimulatedMeter::sleepingMeterDoesNotAnswer() {
+    SimulatedMeter m;
+    const PontisReply asleep = m.readMemory(0, 0, true, false);
+    QVERIFY(asleep.TimeOutError() && asleep.MeterSilent());
+    QVERIFY(m.setPowerMode(1).isErrorFlagged() == false);
+    QVERIFY(!m.readMemory(0, 0, true, false).isErrorFlagged());
+    m.setPowerMode(0);
+    QVERIFY(m.readMemory(0, 0, true, false).isErrorFlagged());
+}
+
+void TestSimulatedMeter::readsStayInsideTheMemory_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("ram");
+    QTest::addColumn<int>("expectedSize"); // -1: refused
+    QTest::newRow("page") << 32 << 0 << true << 16;
+    QTest::newRow("n bytes") << 44 << 4 << true << 4;
+    QTest::newRow("last RAM page") << 240 << 0 << true << 16;
+    QTest::newRow("page past RAM") << 248 << 0 << true << -1;
+    QTest::newRow("last EEPROM byte") << 2047 << 1 << false << 1;
+    QTest::newRow("past EEPROM") << 2047 << 2 << false << -1;
+    QTest::newRow("far past") << 65535 << 255 << false << -1;
+}
+
+void TestSimulatedMeter::readsStayInsideTheMemory() {
+    QFETCH(int, address);
+    QFETCH(int, length);
+    QFETCH(bool, ram);
+    QFETCH(int, expectedSize);
+    SimulatedMeter m;
+    m.setPowerMode(1);
+    const PontisReply r = m.readMemory(quint16(address), quint8(length), ram, false);
+    QCOMPARE(r.isErrorFlagged(), expectedSize < 0);
+    QCOMPARE(r.data().size(), qMax(expectedSize, 0));
+}
+
+void TestSimulatedMeter::writesLandAndOutsideWritesFail() {
+    SimulatedMeter m;
+    m.setPowerMode(1);
+    QVERIFY(!m.writeMemory(100, QByteArray::fromHex("AABB"), false).isErrorFlagged());
+    QCOMPARE(m.eeprom().mid(100, 2), QByteArray::fromHex("AABB"));
+    const QByteArray before = m.ram();
+    QVERIFY(m.writeMemory(255, QByteArray::fromHex("0102"), true).isErrorFlagged());
+    QVERIFY(m.writeMemory(0, QByteArray(), true).isErrorFlagged());
+    QCOMPARE(m.ram(), before);
+    QCOMPARE(m.count(Kind::Write), 3);
+}
+
+void TestSimulatedMeter::faultSchedule_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("onWrite");
+    QTest::addColumn<unsigned>("flags");
+    const unsigned F = PontisReply::Failed;
+    QTest::newRow("time-out") << Fault::TimeOut << false
+                              << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("time-out on write") << Fault::TimeOut << true
+                                       << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("repeat") << Fault::Repeat << false << (F | PontisReply::Repeat);
+    QTest::newRow("write fails") << Fault::WriteFail << true << F;
+    QTest::newRow("silent") << Fault::Silent << false
+                            << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("interface lost") << Fault::InterfaceLost << false
+                                    << (F | PontisReply::Lost | PontisReply::Down);
+}
+
+void TestSimulatedMeter::faultSchedule() {
+    QFETCH(Fault, fault);
+    QFETCH(bool, onWrite);
+    QFETCH(unsigned, flags);
+    SimulatedMeter m;
+    m.setPowerMode(1);
+    m.scheduleFault(fault, 2);
+    auto request = [&] {
+        return onWrite ? m.writeMemory(16, "x", true) : m.readMemory(16, 0, true, false);
+    };
+    for (int i = 0; i < 2; ++i) {
+        const PontisReply r = request();
+        QCOMPARE(r.flags(), flags);
+        QVERIFY(r.isErrorFlagged());
+        QVERIFY(!r.errorString().isEmpty());
+    }
+    QVERIFY(!request().isErrorFlagged());
+}
+
+void TestSimulatedMeter::faultsUntilResetLastUntilReset() {
+    SimulatedMeter m;
+    m.setPowerMode(1);
+    m.scheduleFault(Fault::InterfaceLost, -1);
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(m.readMemory(0, 0, true, false).InterfaceLost());
+    QVERIFY(m.setPowerMode(1).LinkDown());
+    // A repeat fault applies to reads only; a write still succeeds after reset.
+    m.resetFaults();
+    m.scheduleFault(Fault::Repeat, 1);
+    QVERIFY(!m.writeMemory(0, "x", true).isErrorFlagged());
+    QVERIFY(m.readMemory(0, 0, true, false).RepeatRequest());
+}
+
+void TestSimulatedMeter::liveValuesWalkWithinTheirRange() {
+    SimulatedMeter m;
+    m.setManualClock(true);
+    m.setPowerMode(1);
+    m.addLiveValue({"co2", {true, 16, 2, false}, SimulatedMeter::LiveValue::Kind::Walk, 400,
+                    2000, 450, 30, 0});
+    QCOMPARE(m.readMemory(16, 2, true, false).data(), QByteArray::fromHex("01C2"));
+    QSet<QByteArray> seen;
+    for (int i = 0; i < 200; ++i) {
+        m.advance(500);
+        const QByteArray b = m.readMemory(16, 2, true, false).data();
+        const int v = (quint8(b[0]) << 8) | quint8(b[1]);
+        QVERIFY2(v >= 400 && v <= 2000, qPrintable(QString::number(v)));
+        seen.insert(b);
+    }
+    QVERIFY(seen.size() > 10); // it moves
+    // The identification bytes next to it are untouched.
+    QCOMPARE(m.ram().mid(44, 4), QByteArray::fromHex("00010205"));
+}
+
+void TestSimulatedMeter::profileIsRead() {
+    SimulatedMeter m;
+    m.loadProfileText("# demo\n"
+                      "ram_size = 128\r\n"
+                      "eeprom_size = 0x100\r"
+                      "ram[44] = 00 01 02 05\n"
+                      "eeprom[0x10] = de ad\n"
+                      "live ram:20:2:signed = const -5\n"
+                      "clock = manual\n"
+                      "fault = timeout 1\n");
+    QCOMPARE(m.ram().size(), 128);
+    QCOMPARE(m.eeprom().size(), 256);
+    QCOMPARE(m.eeprom().mid(16, 2), QByteArray::fromHex("DEAD"));
+    QCOMPARE(m.ram().mid(20, 2), QByteArray::fromHex("FFFB"));
+    m.setPowerMode(1); // eaten by the scheduled time-out
+    QVERIFY(!m.awake());
+    m.setPowerMode(1);
+    QVERIFY(m.awake());
+}
+
+void TestSimulatedMeter::badProfileNamesTheLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no equals") << "ram_size 10" << "line 1";
+    QTest::newRow("size zero") << "\nram_size = 0" << "line 2";
+    QTest::newRow("huge size") << "eeprom_size = 70000" << "line 1";
+    QTest::newRow("poke outside") << "ram_size = 16\nram[15] = 01 02" << "line 2";
+    QTest::newRow("bad hex") << "ram[0] = 0G" << "line 1";
+    QTest::newRow("unknown key") << "colour = red" << "line 1";
+    QTest::newRow("unknown fault") << "fault = fire 2" << "line 1";
+    QTest::newRow("unknown name") << "live CO2Value = const 5" << "CO2Value";
+    QTest::newRow("bad live size") << "live ram:0:9 = const 5" << "line 1";
+    QTest::newRow("bad live kind") << "live ram:0:1 = jump 5" << "line 1";
+}
+
+void TestSimulatedMeter::badProfileNamesTheLine() {
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    SimulatedMeter m;
+    try {
+        m.loadProfileText(text, "p");
+        QFAIL("accepted");
+    } catch (const Error& e) {
+        QVERIFY2(e.description().contains(message), qPrintable(e.description()));
+    }
+}
+
+void TestSimulatedMeter::linkOpensTheConfiguredTransport() {
+    QTemporaryDir program, data;
+    platform::setDataFolderOverride(data.path());
+    platform::setProgramFolderOverride(program.path());
+    writeFile(program.filePath("pontis.ini"), "transport = simulator\nprofile = demo.profile\n");
+    writeFile(program.filePath("demo.profile"), "ram[0] = 5A\n");
+    PontisLink link;
+    QVERIFY(!link.SetPowerMode(1).isErrorFlagged());
+    QCOMPARE(link.ReadMemory(QByteArray::fromHex("0000"), 1, true, false).data(),
+             QByteArray::fromHex("5A"));
+    // An address that is not two bytes is refused before it reaches the meter.
+    QVERIFY(link.ReadMemory(QByteArray::fromHex("00"), 1, true, false).isErrorFlagged());
+    platform::setProgramFolderOverride({});
+    platform::setDataFolderOverride({});
+}
+
+void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
+    QTemporaryDir program, data;
+    platform::setDataFolderOverride(data.path());
+    platform::setProgramFolderOverride(program.path());
+    writeFile(program.filePath("pontis.ini"), "transport = pigeon\n");
+    PontisLink link;
+    const PontisReply r = link.SetPowerMode(1);
+    QVERIFY(r.InterfaceLost() && r.LinkDown());
+    QVERIFY(r.DebugString().contains("pigeon"));
+    // The data folder's file wins over the program folder's.
+    QVERIFY(QDir(data.path()).mkpath("ORVO"));
+    writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n");
+    PontisLink second;
+    QVERIFY(!second.SetPowerMode(1).isErrorFlagged());
+    platform::setProgramFolderOverride({});
+    platform::setDataFolderOverride({});
+}
+
+QTEST_GUILESS_MAIN(TestSimulatedMeter)
+#include "test_simulated_meter.moc"
