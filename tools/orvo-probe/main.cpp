@@ -33,8 +33,9 @@ int probe(QTextStream& out, int cycles) {
         out << "No identification: " << id.errorString() << Qt::endl;
         return 1;
     }
-    out << "Meter type " << BytesToLong(id.data().left(2)) << ", memory map "
-        << BytesToLong(id.data().mid(2, 2)) << Qt::endl;
+    // Bytes 0 to 2 are the type number, byte 3 the memory-map number.
+    out << "Meter type " << BytesToLong(id.data().left(3)) << ", memory map "
+        << std::uint8_t(id.data()[3]) << Qt::endl;
     const PontisReply serial = router.ReadData(8, 4, false);
     out << "Serial number " << hexDump(serial.data()) << Qt::endl;
     for (int cycle = 0; cycle < cycles; ++cycle) {
