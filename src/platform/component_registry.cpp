@@ -1,0 +1,94 @@
+#include "platform/component_registry.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace orvo::platform {
+
+namespace {
+
+bool validProgId(const QString& id) {
+    if (id.isEmpty() || id.size() > 255)
+        return false;
+    for (const QChar c : id)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_')))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString ComponentRegistry::defaultPath() {
+    return resolvePath(programFolder(), defaultFileName());
+}
+
+ComponentRegistry::ComponentRegistry(QString path) : m_path(std::move(path)) {}
+
+bool ComponentRegistry::load() {
+    m_entries.clear();
+    QFile file(m_path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // A registry is small; anything large is not one.
+    const QByteArray text = file.read(1 << 20);
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (line.startsWith(QLatin1Char('#')) || eq <= 0)
+            continue;
+        const QString id = line.left(eq).trimmed();
+        const QString lib = line.mid(eq + 1).trimmed();
+        if (validProgId(id) && !lib.isEmpty())
+            m_entries.insert(id.toLower(), lib);
+    }
+    return true;
+}
+
+bool ComponentRegistry::save() const {
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("# program identifier = component library\n");
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        file.write((it.key() + QLatin1Char('=') + it.value() + QLatin1Char('\n')).toUtf8());
+    return file.commit();
+}
+
+QString ComponentRegistry::library(const QString& progId) const {
+    const QString lib = m_entries.value(progId.toLower());
+    if (lib.isEmpty() || QDir::isAbsolutePath(lib))
+        return lib;
+    return QFileInfo(m_path).absoluteDir().filePath(lib);
+}
+
+void ComponentRegistry::add(const QString& progId, const QString& libraryPath) {
+    if (!validProgId(progId))
+        return;
+    // Libraries beside the registry are named relative to it, so that the
+    // program folder can move.
+    const QDir here = QFileInfo(m_path).absoluteDir();
+    const QString rel = here.relativeFilePath(QFileInfo(libraryPath).absoluteFilePath());
+    m_entries.insert(progId.toLower(), rel.startsWith(QLatin1String("..")) ? libraryPath : rel);
+}
+
+int ComponentRegistry::removeLibrary(const QString& libraryPath) {
+    const QString target = QFileInfo(libraryPath).absoluteFilePath();
+    int removed = 0;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (QFileInfo(library(it.key())).absoluteFilePath() == target) {
+            it = m_entries.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+} // namespace orvo::platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace orvo::platform {
+
+// The component registry: a text file in the program folder that maps program
+// identifiers ("Tessel.clsValue") to the shared libraries that serve them,
+// one "identifier=library" per line. A relative library path is relative to
+// the registry's folder. Unreadable lines are skipped, never trusted.
+class ComponentRegistry {
+public:
+    static QString defaultFileName() { return QStringLiteral("components.reg"); }
+    // The registry of the program folder.
+    static QString defaultPath();
+
+    explicit ComponentRegistry(QString path);
+
+    // Reads the file; a missing file is an empty registry.
+    bool load();
+    // Writes the file atomically.
+    bool save() const;
+
+    QString library(const QString& progId) const; // absolute path, or empty
+    void add(const QString& progId, const QString& libraryPath);
+    int removeLibrary(const QString& libraryPath);
+    const QMap<QString, QString>& entries() const { return m_entries; }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+    QMap<QString, QString> m_entries; // identifier -> library as written
+};
+
+} // namespace orvo::platform

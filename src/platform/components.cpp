@@ -1,0 +1,47 @@
+#include "platform/components.h"
+
+#include "platform/component_registry.h"
+#include "platform/component_server.h"
+#include "platform/error.h"
+
+#include <QLibrary>
+
+namespace orvo::platform {
+
+namespace {
+
+constexpr int CannotCreate = 429;
+
+[[noreturn]] void cannotCreate(const QString& progId, const QString& why) {
+    throw Error(CannotCreate, QStringLiteral("components"),
+                QStringLiteral("ActiveX component can't create object: %1 (%2)").arg(progId, why));
+}
+
+} // namespace
+
+QObject* createObject(const QString& progId) {
+    return createObject(progId, ComponentRegistry::defaultPath());
+}
+
+QObject* createObject(const QString& progId, const QString& registryPath) {
+    ComponentRegistry registry(registryPath);
+    if (!registry.load())
+        cannotCreate(progId, QStringLiteral("unreadable registry"));
+    const QString path = registry.library(progId);
+    if (path.isEmpty())
+        cannotCreate(progId, QStringLiteral("not registered"));
+    QLibrary library(path);
+    if (!library.load())
+        cannotCreate(progId, library.errorString());
+    auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
+    if (!getClassObject)
+        cannotCreate(progId, QStringLiteral("no DllGetClassObject"));
+    QObject* object = nullptr;
+    const QByteArray id = progId.toUtf8();
+    if (getClassObject(id.constData(), &object) != ComponentOk || !object)
+        cannotCreate(progId, QStringLiteral("the library does not serve it"));
+    return object;
+}
+
+} // namespace orvo::platform
