@@ -4,12 +4,38 @@
 #include "platform/error.h"
 #include "platform/main_log.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace orvo {
 
 namespace {
 
 [[noreturn]] void invalid(const QString& what) {
     throw Error(errnum::InvalidArgument, QStringLiteral("clsConnectionRouter"), what);
+}
+
+// One-shot pages: waiting for a read, and read in this cycle.
+constexpr qint32 Pending = 0;
+constexpr qint32 Served = -1;
+
+QString memoryName(bool ram) {
+    return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
+}
+
+// How a registrant is named in the log.
+QString registrantName(const QObject* registrant) {
+    if (!registrant)
+        return QString();
+    const QString name = registrant->objectName();
+    return name.isEmpty() ? QString::fromLatin1(registrant->metaObject()->className()) : name;
+}
+
+PontisReply refusal(PontisReply::Flag flag, const QString& text) {
+    PontisReply reply;
+    reply.set(flag);
+    reply.setErrorString(text);
+    return reply;
 }
 
 } // namespace
@@ -20,6 +46,7 @@ clsConnectionRouter::clsConnectionRouter(QObject* parent)
     m_link->setProductId(-3534);
     m_link->setBusAddress(127);
     m_link->setReplyTimeout(250);
+    m_writes.reserve(size_t(m_writeCapacity));
 }
 
 clsConnectionRouter::~clsConnectionRouter() = default;
@@ -154,32 +181,319 @@ PontisReply clsConnectionRouter::WriteData(qint32 address, const QByteArray& dat
     return reply;
 }
 
-void clsConnectionRouter::RemovePlugins() {}
+void clsConnectionRouter::RemovePlugins() {
+    m_periodic.clear();
+    m_oneShot.clear();
+    m_notifiers.clear();
+    emptyWriteQueue();
+}
 
 void clsConnectionRouter::KillMe() {
     RemovePlugins();
     m_link.reset();
 }
 
-void clsConnectionRouter::RegisterQueuedWrite(qint32, const QByteArray&, bool, QObject*) {
-    throw Error(errnum::InvalidArgument, QStringLiteral("clsConnectionRouter"),
-                QStringLiteral("Queued writes are not yet available"));
+void clsConnectionRouter::RegisterQueuedWrite(qint32 address, const QByteArray& data, bool RAM,
+                                              QObject* owner) {
+    // Refused here: inside the cycle the negative address would raise.
+    if (address < 0)
+        invalid(QStringLiteral("Negative address %1").arg(address));
+    if (qint64(m_writes.size()) >= m_writeCapacity) {
+        m_writeCapacity *= 2;
+        m_writes.reserve(size_t(m_writeCapacity));
+    }
+    m_writes.push_back(std::make_shared<clsQueuedWrite>(address, data, RAM, owner));
 }
 
-void clsConnectionRouter::RegisterRead(qint32, bool, QObject*, qint32) {
-    throw Error(errnum::InvalidArgument, QStringLiteral("clsConnectionRouter"),
-                QStringLiteral("Page registration is not yet available"));
+void clsConnectionRouter::emptyWriteQueue() {
+    m_writes.clear();
+    m_writes.shrink_to_fit();
+    m_writeCapacity = InitialWriteCapacity;
+    m_writes.reserve(size_t(m_writeCapacity));
 }
 
-PontisReply clsConnectionRouter::UpdateMemoryEvent(bool) {
-    PontisReply reply;
-    reply.setNotAvailable();
-    reply.setErrorString(QStringLiteral("The read cycle is not yet available"));
+// ---- page registration -----------------------------------------------------
+
+bool clsConnectionRouter::pageInImage(qint64 page, bool ram) const {
+    const qint64 size = ram ? std::min<qint64>(m_ramSize, m_ram.size())
+                            : std::min<qint64>(m_eepromSize, m_eeprom.size());
+    return page >= 0 && page * PageSize + PageSize <= size;
+}
+
+void clsConnectionRouter::refusePage(qint32 page, bool ram) const {
+    const QString text = QStringLiteral("Page %1 lies outside the %2 image of %3 bytes")
+                             .arg(page)
+                             .arg(memoryName(ram))
+                             .arg(ram ? m_ramSize : m_eepromSize);
+    if (m_log)
+        m_log->append(QStringLiteral("RegisterRead refused: ") + text);
+    throw Error(errnum::SubscriptOutOfRange, QStringLiteral("clsConnectionRouter"), text);
+}
+
+void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, qint32 Freq) {
+    if (!pageInImage(Page, RAM))
+        refusePage(Page, RAM);
+    const clsUpdateOwner owner(Caller, Freq);
+    if (Freq == 0)
+        registerOneShot(Page, RAM, owner);
+    else
+        registerPeriodic(Page, RAM, owner);
+}
+
+void clsConnectionRouter::registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner) {
+    // Only a pending entry takes a new owner: one served in this cycle is
+    // tidied away at its end, and the registration with it.
+    bool listed = false;
+    for (clsPageUpdate& entry : m_oneShot)
+        if (entry.Page() == page && entry.RAM() == ram && entry.UpdateFreq() == Pending) {
+            entry.AddOwner(owner);
+            listed = true;
+        }
+    if (listed)
+        return;
+    clsPageUpdate entry;
+    entry.Page(page);
+    entry.AddOwner(owner);
+    entry.RAM(ram);
+    entry.UpdateFreq(Pending);
+    m_oneShot.push_back(std::move(entry));
+}
+
+void clsConnectionRouter::registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner) {
+    const auto it = std::find_if(m_periodic.begin(), m_periodic.end(), [&](const clsPageUpdate& e) {
+        return e.Page() == page && e.RAM() == ram;
+    });
+    if (it != m_periodic.end()) {
+        it->AddOwner(owner);
+        return;
+    }
+    clsPageUpdate entry;
+    entry.Page(page);
+    entry.UpdateFreq(owner.UpdateFreq());
+    entry.RAM(ram);
+    entry.AddOwner(owner);
+    m_periodic.push_back(std::move(entry));
+}
+
+qint16 clsConnectionRouter::UpdateStackCount() const {
+    return qint16(std::min<size_t>(m_oneShot.size(), std::numeric_limits<qint16>::max()));
+}
+
+// ---- the read cycle --------------------------------------------------------
+
+struct clsConnectionRouter::Cycle {
+    PontisReply reply; // the last reply of the cycle; a new one until a request is made
+    qint32 pagesRead = 0;
+    bool nothingRead = true;
+    QString registrantError; // the first error a registrant raised
+};
+
+// Updating for the length of a cycle; both cycle flags are cleared on every
+// way out, an escaping error included.
+class clsConnectionRouter::CycleFlags {
+public:
+    explicit CycleFlags(clsConnectionRouter& router) : m_router(router) {
+        m_router.m_updating = true;
+    }
+    ~CycleFlags() {
+        m_router.m_cycleReading = false;
+        m_router.m_updating = false;
+    }
+    CycleFlags(const CycleFlags&) = delete;
+    CycleFlags& operator=(const CycleFlags&) = delete;
+
+private:
+    clsConnectionRouter& m_router;
+};
+
+PontisReply clsConnectionRouter::UpdateMemoryEvent(bool keepAlive) {
+    if (m_updating)
+        return refusal(PontisReply::BusyFlag, QStringLiteral("A read cycle is already running"));
+    const CycleFlags flags(*this);
+    Cycle cycle;
+    deliverNews(cycle);
+    if (m_writeInProgress)
+        return cycleReply(cycle);
+    m_cycleReading = true;
+    if (readPeriodicPages(cycle) && keepLinkAlive(cycle, keepAlive)) {
+        readOneShotPages(cycle);
+        if (!cycle.reply.isErrorFlagged())
+            performQueuedWrites(cycle);
+        tidyOneShots();
+    }
+    return cycleReply(cycle);
+}
+
+void clsConnectionRouter::containError(Cycle& cycle, const QString& member, const QString& who,
+                                       const QString& description) {
+    const QString text =
+        QStringLiteral("%1 of %2 raised an error: %3").arg(member, who, description);
+    if (m_log)
+        m_log->append(text);
+    if (cycle.registrantError.isEmpty())
+        cycle.registrantError = text;
+}
+
+template <typename Call>
+void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member, QObject* registrant,
+                                         Call call) {
+    const QString who = registrantName(registrant);
+    try {
+        call();
+    } catch (const Error& e) {
+        containError(cycle, member, who, e.description());
+    } catch (const std::exception& e) {
+        containError(cycle, member, who, QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        containError(cycle, member, who, QStringLiteral("an unknown error"));
+    }
+}
+
+void clsConnectionRouter::deliverNews(Cycle& cycle) {
+    // Taken out of the router first: a registrant may register, queue or drop
+    // everything while it is told.
+    std::vector<clsPluginNotifyer> notifiers;
+    notifiers.swap(m_notifiers);
+    for (const clsPluginNotifyer& notifier : notifiers)
+        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.Owner(),
+                       [&notifier] { notifier.Notify(); });
+}
+
+void clsConnectionRouter::addPageFor(QObject* owner, qint32 page) {
+    if (!owner)
+        return; // nobody to tell
+    for (clsPluginNotifyer& notifier : m_notifiers)
+        if (notifier.Owner() == owner) {
+            notifier.AddPage(page);
+            return;
+        }
+    m_notifiers.emplace_back(owner);
+    m_notifiers.back().AddPage(page);
+}
+
+PontisReply clsConnectionRouter::readPage(qint32 page, bool ram) {
+    // The image may have shrunk since the page was registered.
+    if (!pageInImage(page, ram))
+        return refusal(
+            PontisReply::Range,
+            QStringLiteral("Page %1 lies outside the %2 image").arg(page).arg(memoryName(ram)));
+    PontisReply reply = PersistantRead(page * PageSize, ram);
+    if (!reply.isErrorFlagged() && reply.data().size() < PageSize)
+        reply = PontisReply::failure(
+            PontisReply::Failed,
+            QStringLiteral("Meter answered a page read with %1 bytes").arg(reply.data().size()));
     return reply;
 }
 
-qint16 clsConnectionRouter::UpdateStackCount() const { return 0; }
+void clsConnectionRouter::storePage(qint32 page, bool ram, const QByteArray& data) {
+    QByteArray& image = ram ? m_ram : m_eeprom;
+    std::copy_n(data.constBegin(), PageSize, image.begin() + qsizetype(page) * PageSize);
+}
 
-QString clsConnectionRouter::Test() const { return QStringLiteral("clsConnectionRouter test"); }
+bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
+    for (size_t i = 0; i < m_periodic.size(); ++i) {
+        if (!m_periodic[i].IncreaseOrReset(CycleStepMs))
+            continue;
+        const qint32 page = m_periodic[i].Page();
+        const bool ram = m_periodic[i].RAM();
+        cycle.reply = readPage(page, ram);
+        cycle.nothingRead = false;
+        if (cycle.reply.isErrorFlagged())
+            return false;
+        ++cycle.pagesRead;
+        storePage(page, ram, cycle.reply.data());
+        for (const clsUpdateOwner& owner : m_periodic[i].owners())
+            addPageFor(owner.Owner(), page);
+        serveOneShots(page, ram);
+    }
+    return true;
+}
+
+void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
+    for (clsPageUpdate& entry : m_oneShot) {
+        if (entry.Page() != page || entry.RAM() != ram)
+            continue;
+        for (const clsUpdateOwner& owner : entry.owners()) {
+            entry.UpdateFreq(Served);
+            addPageFor(owner.Owner(), page);
+        }
+    }
+}
+
+bool clsConnectionRouter::keepLinkAlive(Cycle& cycle, bool keepAlive) {
+    // RAM page 0 only shows that the meter still answers: it is not stored.
+    if (keepAlive && cycle.nothingRead && m_oneShot.empty())
+        cycle.reply = PersistantRead(0, true);
+    return !cycle.reply.isErrorFlagged();
+}
+
+void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
+    for (size_t i = 0; i < m_oneShot.size(); ++i) {
+        if (m_oneShot[i].UpdateFreq() == Pending) {
+            const qint32 page = m_oneShot[i].Page();
+            const bool ram = m_oneShot[i].RAM();
+            cycle.reply = readPage(page, ram);
+            if (cycle.reply.isErrorFlagged())
+                return;
+            storePage(page, ram, cycle.reply.data());
+            ++cycle.pagesRead;
+            m_oneShot[i].UpdateFreq(Served);
+            for (const clsUpdateOwner& owner : m_oneShot[i].owners())
+                addPageFor(owner.Owner(), page);
+        }
+        if (cycle.pagesRead >= PageLimit)
+            return;
+    }
+}
+
+void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
+    bool pendingSeen = false;
+    for (size_t i = 0; i < m_writes.size(); ++i) {
+        // Held here: the owner may drop the whole queue while it is told.
+        const std::shared_ptr<clsQueuedWrite> write = m_writes[i];
+        // Done writes neither count nor end the phase: at the limit they would
+        // otherwise starve, or be emptied with, the pending writes behind them.
+        if (write->IsDone())
+            continue;
+        pendingSeen = true;
+        cycle.reply = PersistantWrite(write->Address(), write->data(), write->RAM());
+        ++cycle.pagesRead;
+        if (cycle.reply.isErrorFlagged())
+            return;
+        m_cycleReading = false; // the owner may write directly while it is told
+        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->Owner(),
+                       [&write] { write->NotifyOwner(); });
+        m_cycleReading = true;
+        if (cycle.pagesRead >= PageLimit)
+            return;
+    }
+    if (!pendingSeen)
+        emptyWriteQueue();
+}
+
+void clsConnectionRouter::tidyOneShots() {
+    const bool pending =
+        std::any_of(m_oneShot.begin(), m_oneShot.end(),
+                    [](const clsPageUpdate& e) { return e.UpdateFreq() == Pending; });
+    if (!pending)
+        m_oneShot.clear();
+    else
+        std::erase_if(m_oneShot, [](const clsPageUpdate& e) { return e.UpdateFreq() == Served; });
+}
+
+PontisReply clsConnectionRouter::cycleReply(const Cycle& cycle) const {
+    PontisReply reply = cycle.reply;
+    // A failure of the link says more about the connection than one of a
+    // registrant, which is in the log either way.
+    if (!reply.isErrorFlagged() && !cycle.registrantError.isEmpty())
+        reply = PontisReply::failure(PontisReply::Failed, cycle.registrantError);
+    if (reply.isErrorFlagged())
+        reply.setData(QByteArray(1, char(std::min(cycle.pagesRead, qint32(255)))));
+    return reply;
+}
+
+QString clsConnectionRouter::Test() const {
+    return QStringLiteral("clsConnectionRouter test");
+}
 
 } // namespace orvo

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "comm/page_update.h"
+#include "comm/plugin_notifyer.h"
+#include "comm/queued_write.h"
 #include "pontis/pontis_link.h"
 #include "pontis/pontis_reply.h"
 
@@ -7,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 namespace orvo {
 
@@ -16,6 +20,19 @@ class MainLog;
 // image of the meter's RAM and EEPROM, serves reads from it, passes direct
 // reads and writes to the link and runs the read cycle. Plug-ins call its
 // members by name.
+//
+// The read cycle (UpdateMemoryEvent) contains what registrants raise: an error
+// out of a registrant's "UpdateValue" or an owner's "WriteIsDone" is logged as
+// "<member> of <registrant> raised an error: <description>" (registrant: its
+// objectName, else its class name), the other registrants are still told, the
+// cycle goes on, and its reply is flagged (PontisReply::Failed, errorString the
+// first such log text, data the pages-read byte) unless the link failed too,
+// whose reply then wins. The flags are cleared on every way out.
+//
+// A page that does not lie inside the image (16 x page + 15 at or past the RAM
+// or EEPROM size) is refused by RegisterRead with orvo::Error; one that no
+// longer fits after setMemSize is not read and fails its read with RangeError.
+// The pages-read byte of a failed cycle saturates at 255.
 class clsConnectionRouter : public QObject {
     Q_OBJECT
 
@@ -55,20 +72,59 @@ public:
     void setRetryLogging(bool on) { m_retryLogging = on; }
     const QByteArray& ramImage() const { return m_ram; }
     const QByteArray& eepromImage() const { return m_eeprom; }
+    qint32 queuedWriteCount() const { return qint32(m_writes.size()); }
+    qint32 queuedWriteCapacity() const { return m_writeCapacity; }
 
     // A link that keeps asking for repeats ends after this many.
     static constexpr int MaxRepeatRequests = 100;
     static constexpr int MaxReadFailures = 5;
     static constexpr int MaxWriteAttempts = 2;
+    // One-shot reads and queued writes stop once a cycle has made this many.
+    static constexpr qint32 PageLimit = 25;
+    static constexpr qint32 PageSize = 16;
+    // A cycle counts every periodic page up by this, whatever the timer does.
+    static constexpr qint32 CycleStepMs = 500;
+    static constexpr qint32 InitialWriteCapacity = 10;
 
 private:
+    struct Cycle;
+    class CycleFlags;
+
     static QByteArray addressBytes(qint32 address);
     static PontisReply closedReply();
     void logRetry(int failures, const PontisReply& reply) const;
 
+    void registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner);
+    void registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner);
+    bool pageInImage(qint64 page, bool ram) const;
+    void refusePage(qint32 page, bool ram) const;
+    void addPageFor(QObject* owner, qint32 page);
+    void containError(Cycle& cycle, const QString& member, const QString& who,
+                      const QString& description);
+    template <typename Call>
+    void callRegistrant(Cycle& cycle, const QString& member, QObject* registrant, Call call);
+    PontisReply readPage(qint32 page, bool ram);
+    void storePage(qint32 page, bool ram, const QByteArray& data);
+    void deliverNews(Cycle& cycle);
+    bool readPeriodicPages(Cycle& cycle);
+    void serveOneShots(qint32 page, bool ram);
+    bool keepLinkAlive(Cycle& cycle, bool keepAlive);
+    void readOneShotPages(Cycle& cycle);
+    void performQueuedWrites(Cycle& cycle);
+    void emptyWriteQueue();
+    void tidyOneShots();
+    PontisReply cycleReply(const Cycle& cycle) const;
+
     std::unique_ptr<PontisLink> m_link;
     QByteArray m_ram;
     QByteArray m_eeprom;
+    std::vector<clsPageUpdate> m_periodic;
+    std::vector<clsPageUpdate> m_oneShot;
+    // Shared so that an entry outlives a RemovePlugins made from its own owner's
+    // "WriteIsDone".
+    std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
+    qint32 m_writeCapacity = InitialWriteCapacity;
+    std::vector<clsPluginNotifyer> m_notifiers;
     bool m_updating = false;
     QPointer<QObject> m_pluginHandler;
     bool m_served = false;
