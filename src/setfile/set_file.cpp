@@ -1,0 +1,250 @@
+#include "setfile/set_file.h"
+
+#include "platform/error.h"
+#include "platform/late_binding.h"
+#include "platform/main_log.h"
+#include "platform/message_box.h"
+#include "pontis/pontis_set_file.h"
+#include "setfile/set_file_text.h"
+#include "setfile/set_file_writer.h"
+#include "setfile/upload_runs.h"
+
+#include <algorithm>
+
+namespace orvo {
+
+namespace {
+
+constexpr qint32 TypeIdAddress = 12;
+constexpr qint16 TypeIdLength = 4;
+constexpr qint32 BackupTestAddress = 15;
+constexpr qint16 BlockSize = 16;
+constexpr qsizetype MeterIdLength = 16;
+constexpr int MaxVariableSize = 255;
+
+QString hex(qint64 value) {
+    return QString::number(value, 16).toUpper();
+}
+
+// A reply that succeeded and carries the bytes asked for.
+bool complete(const PontisReply& reply, qsizetype length) {
+    return !reply.isErrorFlagged() && reply.data().size() >= length;
+}
+
+std::optional<SetFileImage> failed(QString* why, const QString& text) {
+    *why = text;
+    return std::nullopt;
+}
+
+[[noreturn]] void raiseUpload(const QString& description) {
+    throw Error(clsSetFile::UploadError, clsSetFile::uploadSource(), description);
+}
+
+const QString& wrongType() {
+    static const QString text = QStringLiteral("The SetFile isn't from this type of meter.");
+    return text;
+}
+
+// Byte 12 x 65536 + byte 13 x 256 + byte 14 of a type identification.
+quint32 typeNumber(const QByteArray& bytes) {
+    const auto at = [&](int i) { return quint32(static_cast<unsigned char>(bytes[i])); };
+    return at(12) << 16 | at(13) << 8 | at(14);
+}
+
+// One to eight hexadecimal digits and nothing else.
+std::optional<quint32> hexNumber(const QString& text) {
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 8)
+        return std::nullopt;
+    quint32 value = 0;
+    for (const QChar c : digits) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c.toUpper());
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + quint32(digit);
+    }
+    return value;
+}
+
+// The type the meter must have when the file asks for a type change; none
+// when it does not (any error reading the settings means no change).
+std::optional<quint32> oldType(const PontisSetFile& file) {
+    try {
+        bool ok = false;
+        const double change = file.GetSetting(QStringLiteral("CHANGETYPE")).trimmed().toDouble(&ok);
+        if (!ok || change != 1.0)
+            return std::nullopt;
+        return hexNumber(file.GetSetting(QStringLiteral("OLDTYPE")));
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+void checkType(const QByteArray& data, const QByteArray& meter, std::optional<quint32> expected) {
+    // A file too short to hold a type identification is from no type.
+    if (data.size() < MeterIdLength)
+        raiseUpload(wrongType());
+    if (typeNumber(meter) != expected.value_or(typeNumber(data)) || data[15] != meter[15])
+        raiseUpload(wrongType());
+}
+
+QString writtenSoFar(const std::vector<UploadRun>& runs, std::size_t failedRun) {
+    if (failedRun == 0)
+        return QStringLiteral(" (nothing was written to the meter)");
+    const QString next = QStringLiteral("%1").arg(runs[failedRun].address, 4, 16, QLatin1Char('0'));
+    return QStringLiteral(" (written to the meter: %1; nothing from %2 on)")
+        .arg(describeAddresses(runs, failedRun), next.toUpper());
+}
+
+} // namespace
+
+clsSetFile::clsSetFile(QObject* parent) : QObject(parent) {}
+
+void clsSetFile::log(const QString& message) const {
+    if (m_router && m_router->log())
+        m_router->log()->append(message);
+}
+
+void clsSetFile::AddVarible(QObject* O) {
+    if (!O)
+        return;
+    const QVariant variable = platform::fromObject(O);
+    if (platform::isFlagTrue(platform::getProperty(variable, QStringLiteral("RAM"))))
+        return;
+    bool addressOk = false, sizeOk = false;
+    const qint32 address =
+        platform::getProperty(variable, QStringLiteral("Address")).toInt(&addressOk);
+    const uint size = platform::getProperty(variable, QStringLiteral("Size")).toUInt(&sizeOk);
+    if (!addressOk || !sizeOk || size > uint(MaxVariableSize))
+        throw Error(errnum::TypeMismatch, QStringLiteral("clsSetFile"),
+                    QStringLiteral("AddVarible needs a memory-map variable"));
+    const bool listed = std::any_of(m_saved.begin(), m_saved.end(),
+                                    [&](const SavedVariable& v) { return v.address == address; });
+    if (!listed)
+        m_saved.push_back({address, int(size)});
+}
+
+std::optional<SetFileImage> clsSetFile::saveImage(QString* why) const {
+    if (!m_router)
+        return failed(why, QStringLiteral("no connection router"));
+    const qint32 n = m_router->EEPROMSize();
+    if (n > SetFileParser::MaxSize)
+        return failed(
+            why, QStringLiteral("an EEPROM of %1 bytes is larger than a set file holds").arg(n));
+    SetFileImage image{QByteArray(n, '\xFF'), QByteArray(n, '\0')};
+    const PontisReply id = m_router->getDataFromMeter(TypeIdAddress, TypeIdLength, false);
+    if (!complete(id, TypeIdLength))
+        return failed(why, QStringLiteral("the type identification could not be read: ") +
+                               id.errorString());
+    image.data.replace(TypeIdAddress, TypeIdLength, id.data().first(TypeIdLength));
+    for (const SavedVariable& v : m_saved) {
+        if (v.address < 0 || qint64(v.address) + v.size > n)
+            return failed(why, QStringLiteral("the variable at %1 (%2 bytes) lies outside the "
+                                              "EEPROM of %3 bytes")
+                                   .arg(hex(v.address))
+                                   .arg(v.size)
+                                   .arg(n));
+        for (qint32 a = v.address; a < v.address + v.size; ++a) {
+            const PontisReply reply = m_router->getDataFromMeter(a, 1, false);
+            if (!complete(reply, 1))
+                return failed(why, QStringLiteral("the byte at %1 could not be read: %2")
+                                       .arg(hex(a), reply.errorString()));
+            image.data[a] = reply.data()[0];
+            image.mask[a] = '\xFF';
+        }
+    }
+    return image;
+}
+
+void clsSetFile::SaveToFile(const QString& File) {
+    QString why;
+    const std::optional<SetFileImage> image = saveImage(&why);
+    if (!image) {
+        log(QStringLiteral("Set file %1 not saved: %2").arg(File, why));
+        platform::showMessage(QStringLiteral("Couldn't save SetFile"));
+        return;
+    }
+    if (!writeSetFile(File, setFileText(*image), &why)) {
+        log(QStringLiteral("Set file %1 not written: %2").arg(File, why));
+        platform::showMessage(QStringLiteral("Couldn't create SetFile"));
+    }
+}
+
+std::optional<SetFileImage> clsSetFile::backupImage(const QString& file,
+                                                    const QList<qint32>& addresses, qint32 size,
+                                                    QString* why) const {
+    if (!m_router)
+        return failed(why, QStringLiteral("no connection router"));
+    const qint32 n = m_router->EEPROMSize();
+    if (n <= 0)
+        return failed(why, QStringLiteral("the meter has no EEPROM"));
+    if (size <= 0 || size > SetFileParser::MaxSize)
+        return failed(why, QStringLiteral("the set-file size %1 is not between 1 and %2")
+                               .arg(size)
+                               .arg(SetFileParser::MaxSize));
+    const PontisReply test = m_router->getDataFromMeter(BackupTestAddress, 1, false);
+    if (!complete(test, 1))
+        return failed(why,
+                      QStringLiteral("the EEPROM image could not be read: ") + test.errorString());
+    const qint32 limit = std::min(size, n);
+    SetFileImage image{QByteArray(size, '\0'), QByteArray(size, '\0')};
+    for (const qint32 a : addresses) {
+        if (a < 0 || a > limit - BlockSize) {
+            log(QStringLiteral("Backup set file %1: the block at %2 lies outside the %3 bytes "
+                               "backed up and is left out")
+                    .arg(file, hex(a))
+                    .arg(limit));
+            continue;
+        }
+        const PontisReply reply = m_router->getDataFromMeter(a, BlockSize, false);
+        if (!complete(reply, BlockSize))
+            return failed(why, QStringLiteral("the block at %1 could not be read: %2")
+                                   .arg(hex(a), reply.errorString()));
+        image.data.replace(a, BlockSize, reply.data().first(BlockSize));
+        image.mask.replace(a, BlockSize, QByteArray(BlockSize, '\xFF'));
+    }
+    return image;
+}
+
+void clsSetFile::CreateBackup(const QString& File, const QList<qint32>& Addresses, qint32 Size) {
+    QString why;
+    const std::optional<SetFileImage> image = backupImage(File, Addresses, Size, &why);
+    if (!image || !writeSetFile(File, setFileText(*image), &why))
+        log(QStringLiteral("Backup set file %1 not made: %2").arg(File, why));
+}
+
+QByteArray clsSetFile::meterIdentification() const {
+    const PontisReply reply = m_router ? m_router->getDataFromMeter(0, MeterIdLength, false)
+                                       : PontisReply::failure(0, {});
+    if (!complete(reply, MeterIdLength))
+        raiseUpload(QStringLiteral("Couldn't read Type ID from the meter"));
+    return reply.data();
+}
+
+void clsSetFile::writeRuns(const QByteArray& data, const QByteArray& mask) const {
+    const std::vector<UploadRun> runs = uploadRuns(data, mask);
+    // A file for a larger EEPROM is refused before anything is written.
+    if (!runs.empty() && runs.back().address + runs.back().bytes.size() > m_router->EEPROMSize())
+        raiseUpload(wrongType());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
+        if (reply.isErrorFlagged())
+            raiseUpload(QStringLiteral("Communication Error: ") + reply.errorString() +
+                        writtenSoFar(runs, i));
+    }
+}
+
+bool clsSetFile::OpenFile(const QString& File) {
+    PontisSetFile file;
+    file.ReadSetFile(File);
+    const std::optional<QByteArray> data = file.section(SetFileParser::DataSection);
+    const QByteArray mask = file.section(SetFileParser::MaskSection).value_or(QByteArray());
+    const std::optional<quint32> expected = oldType(file);
+    if (!data)
+        return false;
+    checkType(*data, meterIdentification(), expected);
+    writeRuns(*data, mask);
+    return true;
+}
+
+} // namespace orvo

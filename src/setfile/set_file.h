@@ -1,0 +1,65 @@
+#pragma once
+
+#include "comm/connection_router.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace orvo {
+
+struct SetFileImage;
+
+// A meter's set files: saves the EEPROM bytes of the variables plug-ins asked
+// to have saved, writes the backup made when a meter is first seen, and
+// uploads a set file into the meter. Bytes come from the router's image.
+class clsSetFile : public QObject {
+    Q_OBJECT
+
+public:
+    // Errors raised by OpenFile.
+    static constexpr int UploadError = 100;
+    static QString uploadSource() { return QStringLiteral("Upload SetFile"); }
+
+    explicit clsSetFile(QObject* parent = nullptr);
+
+    // Keeps an EEPROM memory-map variable (read by name: Address, Size, RAM)
+    // for SaveToFile; RAM variables and a second one at an address already
+    // kept are ignored.
+    Q_INVOKABLE void AddVarible(QObject* O);
+    // Writes the saved variables and the type identification; tells the user
+    // when that fails.
+    Q_INVOKABLE void SaveToFile(const QString& File);
+    // Uploads a set file: false when it has no data section; raises
+    // orvo::Error (UploadError, "Upload SetFile") when the meter cannot be
+    // read, is of another type, or a write fails.
+    Q_INVOKABLE bool OpenFile(const QString& File);
+    // Writes the backup of the listed 16-byte blocks; failures go to the
+    // router's log only.
+    Q_INVOKABLE void CreateBackup(const QString& File, const QList<qint32>& Addresses, qint32 Size);
+    Q_INVOKABLE void ConnectionRouter(orvo::clsConnectionRouter* c) { m_router = c; }
+
+    // Not part of the contract.
+    struct SavedVariable {
+        qint32 address = 0;
+        int size = 0;
+    };
+    const std::vector<SavedVariable>& savedVariables() const { return m_saved; }
+    clsConnectionRouter* connectionRouter() const { return m_router; }
+
+private:
+    std::optional<SetFileImage> saveImage(QString* why) const;
+    std::optional<SetFileImage> backupImage(const QString& file, const QList<qint32>& addresses,
+                                            qint32 size, QString* why) const;
+    QByteArray meterIdentification() const;
+    void writeRuns(const QByteArray& data, const QByteArray& mask) const;
+    void log(const QString& message) const;
+
+    std::vector<SavedVariable> m_saved;
+    QPointer<clsConnectionRouter> m_router;
+};
+
+} // namespace orvo

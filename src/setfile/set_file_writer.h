@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvo {
+
+// Writes a set file so that it appears complete or not at all: the text goes
+// to a temporary file in the same folder, is flushed to disk and sealed by
+// PontisSetFile's ConvertSetFile (whose ".bak" file is deleted), and is
+// renamed into place only when all of that succeeded. On failure the folder
+// is left as it was (an older file at path stays untouched), and failure, when
+// given, says why.
+bool writeSetFile(const QString& path, const QByteArray& text, QString* failure = nullptr);
+
+} // namespace orvo
