@@ -29,7 +29,9 @@ PontisConfig PontisConfig::read(const QString& path) {
     c.profile = ini.value(QStringLiteral("profile"), c.profile).toString().trimmed();
     c.device = ini.value(QStringLiteral("device"), c.device).toString().trimmed();
     c.baudRate = ini.value(QStringLiteral("baud"), c.baudRate).toInt();
+    c.line = ini.value(QStringLiteral("line"), c.line).toString().trimmed();
     c.sysfsRoot = ini.value(QStringLiteral("sysfs"), c.sysfsRoot).toString().trimmed();
+    c.deviceFolder = ini.value(QStringLiteral("devdir"), c.deviceFolder).toString().trimmed();
     return c;
 }
 

@@ -12,7 +12,9 @@ struct PontisConfig {
     QString profile;                                 // simulator: profile file
     QString device = QStringLiteral("auto");         // serial: "auto" or a device path
     int baudRate = 115200;                           // serial: line rate
+    QString line = QStringLiteral("8N1");            // serial: character frame
     QString sysfsRoot = QStringLiteral("/sys");      // serial: where "auto" looks
+    QString deviceFolder = QStringLiteral("/dev");   // serial: where "auto" finds the tty
     QString folder;                                  // folder the file was read from
 
     static QString fileName() { return QStringLiteral("pontis.ini"); }

@@ -1,0 +1,90 @@
+#include "pontis/transports/serial/link_device_finder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orvo {
+
+namespace {
+
+// Interface folders sit one level below the device, usb-serial ports one
+// more; a little slack beyond that, and never a symlink (sysfs is full of
+// links back up the tree).
+constexpr int MaxDepth = 4;
+
+QString idText(std::uint16_t id) {
+    return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0'));
+}
+
+void collectTtys(const QString& folder, int depth, QStringList& ttys) {
+    const QDir dir(folder);
+    const QStringList subfolders =
+        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : subfolders) {
+        const QString path = dir.filePath(name);
+        if (name == QLatin1String("tty")) {
+            // cdc-acm: <interface>/tty/ttyACM0; usb-serial: <interface>/ttyUSB0/tty/ttyUSB0.
+            ttys << QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        } else if (depth < MaxDepth) {
+            collectTtys(path, depth + 1, ttys);
+        }
+    }
+}
+
+} // namespace
+
+LinkDeviceFinder::LinkDeviceFinder(const QString& sysfsRoot, const QString& deviceFolder)
+    : m_root(sysfsRoot), m_deviceFolder(deviceFolder) {}
+
+QString LinkDeviceFinder::devicesFolder() const {
+    return QDir(m_root).filePath(QStringLiteral("bus/usb/devices"));
+}
+
+bool LinkDeviceFinder::idMatches(const QString& file, std::uint16_t id) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const uint value = QString::fromLatin1(f.read(16)).trimmed().toUInt(&ok, 16);
+    return ok && value == id;
+}
+
+QStringList LinkDeviceFinder::ttysBeneath(const QString& deviceFolder) {
+    QStringList ttys;
+    collectTtys(QFileInfo(deviceFolder).canonicalFilePath(), 0, ttys);
+    ttys.removeDuplicates();
+    ttys.sort();
+    return ttys;
+}
+
+std::optional<QString> LinkDeviceFinder::find(std::int32_t vendorId, std::int32_t productId,
+                                              QString* error) const {
+    // Only the low 16 bits are USB ids (the product id is set as -3534).
+    const auto vendor = static_cast<std::uint16_t>(vendorId & 0xFFFF);
+    const auto product = static_cast<std::uint16_t>(productId & 0xFFFF);
+    const QDir devices(devicesFolder());
+    QStringList withoutTty;
+    for (const QString& name :
+         devices.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString folder = devices.filePath(name);
+        if (!idMatches(folder + QStringLiteral("/idVendor"), vendor) ||
+            !idMatches(folder + QStringLiteral("/idProduct"), product))
+            continue;
+        const QStringList ttys = ttysBeneath(folder);
+        if (!ttys.isEmpty())
+            return QDir(m_deviceFolder).filePath(ttys.front());
+        withoutTty << name;
+    }
+    const QString ids = idText(vendor) + QLatin1Char(':') + idText(product);
+    if (!withoutTty.isEmpty())
+        *error = QStringLiteral("The ORVO link device (USB %1, %2) has no serial port: is its "
+                                "driver (cdc_acm or a usb-serial driver) loaded?")
+                     .arg(ids, devices.filePath(withoutTty.front()));
+    else
+        *error = QStringLiteral("No ORVO link device attached: no USB device %1 under %2")
+                     .arg(ids, devices.path());
+    return std::nullopt;
+}
+
+} // namespace orvo

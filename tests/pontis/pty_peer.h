@@ -1,0 +1,120 @@
+#pragma once
+
+#include "pontis/link_frame_decoder.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvo::test {
+
+// A scripted far end on a real pseudo-terminal: a thread reads request frames
+// from the master side and writes back whatever the script says. It holds
+// the slave side open itself, as zentor-emu does, so the tty outlives the
+// transport's own descriptor.
+class PtyPeer {
+public:
+    struct Answer {
+        QList<QByteArray> pieces; // written one after another, 20 ms apart
+        bool hangUp = false;      // close the master instead of answering
+    };
+    using Script = std::function<Answer(const LinkFrame& request)>;
+
+    PtyPeer() {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
+            ptsname_r(m_master, name, sizeof name) != 0)
+            return;
+        m_path = QString::fromLocal8Bit(name);
+        m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios t{};
+        tcgetattr(m_slave, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_slave, TCSANOW, &t);
+    }
+
+    ~PtyPeer() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        closeAll();
+    }
+
+    bool ok() const { return m_slave >= 0; }
+    const QString& path() const { return m_path; }
+    int heldSlave() const { return m_slave; }
+
+    void serve(Script script) {
+        m_script = std::move(script);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    QList<LinkFrame> requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void run() {
+        LinkFrameDecoder decoder;
+        while (!m_stop && m_master >= 0) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
+                continue;
+            char buffer[512];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
+                if (e.ok() && !e.frame.isReply())
+                    answer(e.frame);
+        }
+    }
+
+    void answer(const LinkFrame& request) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests << request;
+        }
+        const Answer a = m_script(request);
+        if (a.hangUp) {
+            closeAll();
+            return;
+        }
+        for (qsizetype i = 0; i < a.pieces.size(); ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            [[maybe_unused]] const ssize_t n =
+                ::write(m_master, a.pieces[i].constData(), size_t(a.pieces[i].size()));
+        }
+    }
+
+    void closeAll() {
+        for (int* fd : {&m_master, &m_slave})
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+    Script m_script;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_mutex;
+    QList<LinkFrame> m_requests;
+};
+
+} // namespace orvo::test

@@ -1,0 +1,348 @@
+// The router talking to zentor-emu over a real pseudo-terminal, through the
+// serial transport that pontis.ini selects.
+#include "comm/connection_router.h"
+#include "emulator_process.h"
+#include "platform/main_log.h"
+#include "platform/paths.h"
+#include "pontis/transports/serial/serial_transport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvo;
+using F = PontisReply::Flag;
+
+namespace {
+
+// A plug-in stand-in for the read cycle: it only has to be callable.
+class PageOwner : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void UpdateValue(const QList<qint32>& pages) { updates << pages; }
+    QList<QList<qint32>> updates;
+};
+
+const QByteArray Pattern = QByteArray::fromHex("101112131415161718191a1b1c1d1e1f");
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// A program folder whose pontis.ini points at the emulator's symlink, a
+// running emulator, and a router with its log.
+struct SerialFixture {
+    QTemporaryDir dir;
+    test::EmulatorProcess emulator;
+    MainLog log;
+    std::unique_ptr<clsConnectionRouter> router;
+
+    QString linkPath() const { return dir.filePath(QStringLiteral("zentor0")); }
+
+    bool start(const QByteArray& ini, const QStringList& extraArguments = {}) {
+        platform::setDataFolderOverride(dir.filePath(QStringLiteral("data")));
+        platform::setProgramFolderOverride(dir.filePath(QStringLiteral("program")));
+        if (!writeFile(dir.filePath(QStringLiteral("program/pontis.ini")), ini))
+            return false;
+        QString error;
+        if (!emulator.start(QStringList{QStringLiteral("--link"), linkPath()} + extraArguments,
+                            &error)) {
+            qWarning() << "zentor-emu did not start:" << error;
+            return false;
+        }
+        log.open(dir.filePath(QStringLiteral("main.log")));
+        router = std::make_unique<clsConnectionRouter>();
+        router->setLog(&log);
+        return emulator.command(QStringLiteral("poke ram 0x10 ") + Pattern.toHex(' '))
+            .startsWith(QLatin1String("ok"));
+    }
+
+    bool start() {
+        return start(QStringLiteral("transport = serial\ndevice = %1\nbaud = 115200\n")
+                         .arg(linkPath())
+                         .toUtf8());
+    }
+
+    ~SerialFixture() {
+        router.reset();
+        emulator.stop();
+        platform::setProgramFolderOverride({});
+        platform::setDataFolderOverride({});
+    }
+
+    QStringList retryLines() const {
+        QFile f(log.path());
+        QStringList lines;
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains("\tRetry: "))
+                    lines << QString::fromUtf8(line.mid(line.indexOf('\t') + 1)).trimmed();
+        return lines;
+    }
+
+    QString stat(const QString& name) {
+        const QString stats = emulator.command(QStringLiteral("stats"));
+        for (const QString& word : stats.split(QLatin1Char(' ')))
+            if (word.startsWith(name + QLatin1Char('=')))
+                return word.mid(name.size() + 1);
+        return {};
+    }
+};
+
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void identifiesReadsAndWritesOverTheLine();
+    void wireFaults_data();
+    void wireFaults();
+    void repeatRequestTravelsWithTheRetriedRead();
+    void meterRefusalsComeBackAsText();
+    void unplugMidCycleThenReconnect();
+    void closeLinkReleasesThePortAtOnce();
+    void otherBusAddressIsNotAnswered();
+    void autoFindsTheLinkDevice();
+    void emulatorServesAProfile();
+};
+
+void TestSerialLink::identifiesReadsAndWritesOverTheLine() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    QCOMPARE(f.router->ReadData(44, 4, true).data(), QByteArray::fromHex("00010205"));
+    const PontisReply page = f.router->PersistantRead(0, false);
+    QCOMPARE(page.flags(), 0u);
+    QCOMPARE(page.data().mid(8), QByteArray::fromHex("0012d68700010205"));
+    QCOMPARE(f.router->PersistantRead(16, true).data(), Pattern);
+    // An address past 16 bits reaches the meter as its low two bytes.
+    QCOMPARE(f.router->ReadData(65536 + 16, 4, true).data(), Pattern.left(4));
+
+    QCOMPARE(f.router->PersistantWrite(0x100, QByteArray::fromHex("1234"), false).flags(), 0u);
+    QCOMPARE(f.emulator.command(QStringLiteral("peek eeprom 0x100 2")),
+             QStringLiteral("ok peek 12 34"));
+    QCOMPARE(f.router->WriteData(0x102, QByteArray(1, '\x56'), false).flags(), 0u);
+    QCOMPARE(f.router->ReadData(0x100, 3, false).data(), QByteArray::fromHex("123456"));
+    QVERIFY(f.retryLines().isEmpty());
+}
+
+void TestSerialLink::wireFaults_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<QString>("errorString");
+    QTest::addColumn<int>("retries");
+    const uint failed = F::Failed, silent = F::Failed | F::TimeOut | F::Silent;
+    const QString corrupted = QStringLiteral("Corrupted reply from meter");
+    const QString noAnswer = QStringLiteral("Meter did not answer");
+    // flags and errorString: one ReadData under the fault. retries: the
+    // "Retry:" lines of one PersistantRead under it; 5 means it gave up.
+    QTest::newRow("bad checksum") << "corrupt 1" << failed << corrupted << 1;
+    QTest::newRow("dropped byte") << "drop 1" << failed << corrupted << 1;
+    QTest::newRow("missing reply") << "mute 1" << silent << noAnswer << 1;
+    QTest::newRow("reply after the time-out") << "delay 400 1" << silent << noAnswer << 1;
+    QTest::newRow("reply late but in time") << "delay 60 1" << 0u << QString() << 0;
+    QTest::newRow("garbage between frames") << "garbage 1" << 0u << QString() << 0;
+    QTest::newRow("garbage before every reply") << "garbage always" << 0u << QString() << 0;
+    QTest::newRow("meter times out") << "fault timeout 1" << silent << noAnswer << 1;
+    QTest::newRow("checksum always bad") << "corrupt always" << failed << corrupted << 5;
+    QTest::newRow("meter gone silent") << "mute always" << silent << noAnswer << 5;
+}
+
+void TestSerialLink::wireFaults() {
+    QFETCH(QString, command);
+    QFETCH(uint, flags);
+    QFETCH(QString, errorString);
+    QFETCH(int, retries);
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+
+    QVERIFY(f.emulator.command(command).startsWith(QLatin1String("ok")));
+    const PontisReply once = f.router->ReadData(16, 16, true);
+    QCOMPARE(once.flags(), flags);
+    QCOMPARE(once.errorString(), errorString);
+    if (flags == 0)
+        QCOMPARE(once.data(), Pattern);
+    else
+        QVERIFY(once.data().isEmpty());
+
+    QVERIFY(f.emulator.command(command).startsWith(QLatin1String("ok")));
+    const PontisReply persistent = f.router->PersistantRead(16, true);
+    const QStringList lines = f.retryLines();
+    QCOMPARE(lines.size(), retries);
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith(QStringLiteral("Retry: %1 %2").arg(i + 1).arg(errorString)),
+                 qPrintable(lines[i]));
+    if (retries < 5) {
+        QCOMPARE(persistent.flags(), 0u);
+        // A late reply to an earlier attempt is never taken for this one.
+        QCOMPARE(persistent.data(), Pattern);
+    } else {
+        QCOMPARE(persistent.flags(), flags);
+    }
+
+    // The line is clean again once the fault is over.
+    QVERIFY(f.emulator.command(QStringLiteral("reset")).startsWith(QLatin1String("ok")));
+    QCOMPARE(f.router->ReadData(16, 16, true).data(), Pattern);
+}
+
+void TestSerialLink::repeatRequestTravelsWithTheRetriedRead() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    QVERIFY(f.emulator.command(QStringLiteral("fault repeat 1")).startsWith(QLatin1String("ok")));
+    const PontisReply once = f.router->ReadData(16, 16, true);
+    QCOMPARE(once.flags(), uint(F::Failed | F::Repeat));
+    QCOMPARE(once.errorString(), QStringLiteral("Meter asked to repeat the request"));
+
+    QVERIFY(f.emulator.command(QStringLiteral("fault repeat 2")).startsWith(QLatin1String("ok")));
+    const PontisReply persistent = f.router->PersistantRead(16, true);
+    QCOMPARE(persistent.flags(), 0u);
+    QCOMPARE(persistent.data(), Pattern);
+    QVERIFY(f.retryLines().isEmpty());
+    // Four reads in all; the two after a repeat request carried the flag.
+    QCOMPARE(f.stat(QStringLiteral("reads")), QStringLiteral("4"));
+    QCOMPARE(f.stat(QStringLiteral("repeats")), QStringLiteral("2"));
+}
+
+void TestSerialLink::meterRefusalsComeBackAsText() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    const PontisReply outside = f.router->ReadData(2040, 16, false);
+    QCOMPARE(outside.flags(), uint(F::Failed));
+    QCOMPARE(outside.errorString(), QStringLiteral("Address out of range"));
+
+    QVERIFY(
+        f.emulator.command(QStringLiteral("fault writefail 1")).startsWith(QLatin1String("ok")));
+    const PontisReply refused = f.router->WriteData(0x100, QByteArray(2, '\x77'), false);
+    QCOMPARE(refused.flags(), uint(F::Failed));
+    QCOMPARE(refused.errorString(), QStringLiteral("Write to meter failed"));
+    // A persistent write makes its second attempt and gets through.
+    QVERIFY(
+        f.emulator.command(QStringLiteral("fault writefail 1")).startsWith(QLatin1String("ok")));
+    QCOMPARE(f.router->PersistantWrite(0x100, QByteArray(2, '\x77'), false).flags(), 0u);
+    QCOMPARE(f.stat(QStringLiteral("writes")), QStringLiteral("3"));
+    QCOMPARE(f.emulator.command(QStringLiteral("peek eeprom 0x100 2")),
+             QStringLiteral("ok peek 77 77"));
+
+    // Too long for one frame: refused before anything is sent.
+    const PontisReply tooLong = f.router->WriteData(0, QByteArray(300, '\x01'), false);
+    QCOMPARE(tooLong.errorString(), QStringLiteral("Write too long for the link"));
+    QCOMPARE(f.stat(QStringLiteral("writes")), QStringLiteral("3"));
+}
+
+void TestSerialLink::unplugMidCycleThenReconnect() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    PageOwner owner;
+    auto connect = [&] {
+        QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+        f.router->setMemSize(256, 2048);
+        for (qint32 page = 0; page < 6; ++page)
+            f.router->RegisterRead(page, true, &owner, 500);
+    };
+    connect();
+    QCOMPARE(f.router->UpdateMemoryEvent(false).flags(), 0u);
+    QCOMPARE(f.router->getDataFromMeter(16, 16, true).data(), Pattern);
+
+    // The cable comes out on the third page read of the next cycle.
+    QVERIFY(f.emulator.command(QStringLiteral("unplug 3")).startsWith(QLatin1String("ok")));
+    const PontisReply lost = f.router->UpdateMemoryEvent(false);
+    QVERIFY(lost.InterfaceLost());
+    QVERIFY(lost.LinkDown());
+    QVERIFY(!lost.MeterSilent());
+    QCOMPARE(lost.errorString(), QStringLiteral("Link device lost"));
+    QVERIFY(!f.emulator.waitFor(QStringLiteral("unplugged")).isEmpty());
+    // Power mode, six pages, two more pages and the one the cable came out on.
+    QCOMPARE(f.stat(QStringLiteral("requests")), QStringLiteral("10"));
+
+    // What the watchdog does: power mode 0 without looking, disconnect, drop
+    // the plug-ins. None of it may hang on the dead line.
+    QVERIFY(f.router->ChangePowerMode(0).InterfaceLost());
+    f.router->Disconnect();
+    f.router->RemovePlugins();
+
+    // While the device is away, connecting says so.
+    const PontisReply away = f.router->ChangePowerMode(1);
+    QVERIFY(away.InterfaceLost() && away.LinkDown());
+    QVERIFY2(away.DebugString().contains(f.linkPath()), qPrintable(away.DebugString()));
+    f.router->Disconnect();
+
+    QVERIFY(f.emulator.command(QStringLiteral("plug")).startsWith(QLatin1String("ok plug")));
+    connect();
+    QCOMPARE(f.router->UpdateMemoryEvent(false).flags(), 0u);
+    QCOMPARE(f.router->getDataFromMeter(16, 16, true).data(), Pattern);
+}
+
+void TestSerialLink::closeLinkReleasesThePortAtOnce() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    // While the router holds the port nobody else gets it...
+    QString error;
+    SerialLine line;
+    QVERIFY(!SerialTransport::open(f.linkPath(), line, {}, &error));
+    QVERIFY2(error.contains(QLatin1String("in use")), qPrintable(error));
+    // ...and after Disconnect the next connect opens it again at once.
+    for (int round = 0; round < 3; ++round) {
+        f.router->Disconnect();
+        QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+        QCOMPARE(f.router->ReadData(16, 16, true).data(), Pattern);
+    }
+    f.router->Disconnect();
+    QVERIFY2(SerialTransport::open(f.linkPath(), line, {}, &error), qPrintable(error));
+}
+
+void TestSerialLink::otherBusAddressIsNotAnswered() {
+    SerialFixture f;
+    QVERIFY(f.start());
+    f.router->link()->setBusAddress(5);
+    const PontisReply r = f.router->ChangePowerMode(1);
+    QVERIFY(r.TimeOutError() && r.MeterSilent());
+    QCOMPARE(f.stat(QStringLiteral("ignored")), QStringLiteral("1"));
+    QCOMPARE(f.stat(QStringLiteral("requests")), QStringLiteral("0"));
+}
+
+void TestSerialLink::autoFindsTheLinkDevice() {
+    SerialFixture f;
+    // A USB link device whose tty is named like the emulator's symlink.
+    const QString device = f.dir.filePath(QStringLiteral("sys/bus/usb/devices/1-2"));
+    QVERIFY(writeFile(device + QStringLiteral("/idVendor"), "04b4\n"));
+    QVERIFY(writeFile(device + QStringLiteral("/idProduct"), "f232\n"));
+    QVERIFY(QDir().mkpath(device + QStringLiteral("/1-2:1.0/tty/zentor0")));
+    QVERIFY(f.start(QStringLiteral("transport = serial\ndevice = auto\nsysfs = %1\ndevdir = %2\n")
+                        .arg(f.dir.filePath(QStringLiteral("sys")), f.dir.path())
+                        .toUtf8()));
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    QCOMPARE(f.router->PersistantRead(16, true).data(), Pattern);
+
+    // Without the device the link says what is missing.
+    f.router->Disconnect();
+    QVERIFY(QDir(device).removeRecursively());
+    const PontisReply none = f.router->ChangePowerMode(1);
+    QVERIFY(none.InterfaceLost() && none.LinkDown());
+    QVERIFY2(none.DebugString().startsWith(QLatin1String("No ORVO link device attached")),
+             qPrintable(none.DebugString()));
+}
+
+void TestSerialLink::emulatorServesAProfile() {
+    SerialFixture f;
+    const QString profile = f.dir.filePath(QStringLiteral("meter.profile"));
+    QVERIFY(writeFile(profile, "ram_size = 128\nram[0x20] = ca fe\nfault = repeat 1\n"
+                               "live ram:0x30:2 = const 1234\n"));
+    QVERIFY(f.start(QStringLiteral("transport = serial\ndevice = %1\n").arg(f.linkPath()).toUtf8(),
+                    {QStringLiteral("--profile"), profile}));
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    QVERIFY(f.router->ReadData(0x20, 2, true).RepeatRequest());
+    QCOMPARE(f.router->ReadData(0x20, 2, true).data(), QByteArray::fromHex("cafe"));
+    QCOMPARE(f.router->ReadData(0x30, 2, true).data(), QByteArray::fromHex("04d2"));
+    QCOMPARE(f.router->ReadData(120, 16, true).errorString(),
+             QStringLiteral("Address out of range"));
+}
+
+QTEST_GUILESS_MAIN(TestSerialLink)
+#include "test_serial_link.moc"

@@ -1,0 +1,140 @@
+#include "meter_emulator.h"
+
+#include "platform/error.h"
+
+#include <QTimer>
+
+namespace orvo {
+
+namespace {
+
+constexpr int MaxReasonBytes = 200;
+
+LinkFrame replyTo(const LinkFrame& request, LinkCode code, const QByteArray& payload = {}) {
+    LinkFrame reply;
+    reply.address = request.address;
+    reply.sequence = request.sequence;
+    reply.code = static_cast<std::uint8_t>(code);
+    reply.payload = payload;
+    return reply;
+}
+
+} // namespace
+
+MeterEmulator::MeterEmulator(const Options& options, QObject* parent)
+    : QObject(parent), m_options(options), m_port(options.port) {
+    connect(&m_port, &EmulatorPort::received, this, &MeterEmulator::onReceived);
+    connect(&m_port, &EmulatorPort::failed, this,
+            [this](const QString& why) { Q_EMIT event(QStringLiteral("unplugged ") + why); });
+}
+
+bool MeterEmulator::start(QString* error) {
+    if (!m_options.profile.isEmpty()) {
+        try {
+            m_meter.loadProfile(m_options.profile);
+        } catch (const Error& e) {
+            *error = e.description();
+            return false;
+        }
+    }
+    return plug(error);
+}
+
+bool MeterEmulator::plug(QString* error) {
+    m_decoder.reset();
+    if (!m_port.open(error))
+        return false;
+    Q_EMIT event(QStringLiteral("port ") + m_port.path());
+    return true;
+}
+
+void MeterEmulator::unplug(const QString& why) {
+    m_port.close();
+    m_decoder.reset();
+    Q_EMIT event(QStringLiteral("unplugged ") + why);
+}
+
+void MeterEmulator::onReceived(const QByteArray& bytes) {
+    for (const LinkFrameDecoder::Event& e : m_decoder.feed(bytes)) {
+        if (!m_port.isOpen())
+            return;
+        // A meter answers neither broken frames nor frames for other meters.
+        if (!e.ok() || e.frame.address != m_options.busAddress || e.frame.isReply()) {
+            ++m_stats.ignored;
+            continue;
+        }
+        serve(e.frame);
+    }
+}
+
+void MeterEmulator::serve(const LinkFrame& frame) {
+    ++m_stats.requests;
+    if (m_wire.unplugDue()) {
+        unplug(QStringLiteral("on request"));
+        return;
+    }
+    const std::optional<LinkRequest> request = LinkRequest::fromFrame(frame);
+    if (!request) {
+        send(replyTo(frame, LinkCode::BadRequest, QByteArrayLiteral("malformed request")));
+        return;
+    }
+    LinkFrame reply = replyTo(frame, LinkCode::Ok);
+    switch (answer(*request, reply)) {
+    case Outcome::Reply:
+        send(reply);
+        break;
+    case Outcome::Silence:
+        break;
+    case Outcome::Unplug:
+        unplug(QStringLiteral("interface lost"));
+        break;
+    }
+}
+
+MeterEmulator::Outcome MeterEmulator::answer(const LinkRequest& request, LinkFrame& reply) {
+    PontisReply result;
+    if (request.code == LinkCode::PowerMode) {
+        ++m_stats.powerModes;
+        result = m_meter.setPowerMode(request.powerMode);
+    } else if (request.code == LinkCode::Read) {
+        ++m_stats.reads;
+        m_stats.repeatsAsked += request.repeat ? 1 : 0;
+        result = m_meter.readMemory(request.address, request.length, request.ram, request.repeat);
+    } else {
+        ++m_stats.writes;
+        result = m_meter.writeMemory(request.address, request.data, request.ram);
+    }
+    // The model keeps a log of requests for in-process tests; a long-running
+    // emulator counts them itself instead.
+    m_meter.clearRequests();
+    if (result.InterfaceLost())
+        return Outcome::Unplug;
+    if (result.TimeOutError() || result.MeterSilent())
+        return Outcome::Silence;
+    if (result.RepeatRequest()) {
+        reply.code = static_cast<std::uint8_t>(LinkCode::Repeat);
+    } else if (result.isErrorFlagged()) {
+        reply.code = static_cast<std::uint8_t>(LinkCode::Refused);
+        reply.payload = result.errorString().toUtf8().left(MaxReasonBytes);
+    } else {
+        reply.payload = result.data();
+    }
+    return Outcome::Reply;
+}
+
+void MeterEmulator::send(const LinkFrame& reply) {
+    const WireFaults::Outgoing out = m_wire.shape(reply.encode());
+    if (!out.send)
+        return;
+    if (out.delayMs <= 0) {
+        m_port.write(out.bytes);
+        return;
+    }
+    const int generation = m_port.generation();
+    QTimer::singleShot(out.delayMs, this, [this, generation, bytes = out.bytes] {
+        if (m_port.isOpen() && m_port.generation() == generation)
+            m_port.write(bytes);
+    });
+}
+
+} // namespace orvo

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "emulator_port.h"
+#include "pontis/link_frame_decoder.h"
+#include "pontis/link_request.h"
+#include "pontis/simulated_meter.h"
+#include "wire_faults.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace orvo {
+
+// A simulated meter at the far end of a serial line: it reads request frames
+// from its port, asks the meter model, and sends the answer back through the
+// wire faults. Commands (from stdin or a test) arm faults, unplug and plug
+// the port, and look into the meter.
+class MeterEmulator : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        EmulatorPort::Options port;
+        QString profile;
+        std::uint8_t busAddress = 127;
+    };
+
+    struct Stats {
+        int requests = 0, reads = 0, writes = 0, powerModes = 0;
+        int repeatsAsked = 0; // reads that came with the repeat flag set
+        int ignored = 0;      // broken frames and frames for other addresses
+    };
+
+    explicit MeterEmulator(const Options& options, QObject* parent = nullptr);
+
+    // Loads the profile and opens the port.
+    bool start(QString* error);
+    // Runs one command; the answer is a line starting "ok" or "error".
+    QString execute(const QString& command);
+
+    SimulatedMeter& meter() { return m_meter; }
+    const Stats& stats() const { return m_stats; }
+    const EmulatorPort& port() const { return m_port; }
+
+Q_SIGNALS:
+    // Lines worth telling whoever runs the emulator: "port PATH", "unplugged WHY".
+    void event(const QString& line);
+
+private:
+    enum class Outcome { Reply, Silence, Unplug };
+
+    void onReceived(const QByteArray& bytes);
+    void serve(const LinkFrame& frame);
+    Outcome answer(const LinkRequest& request, LinkFrame& reply);
+    void send(const LinkFrame& reply);
+    bool plug(QString* error);
+    void unplug(const QString& why);
+
+    QString wireCommand(WireFaults::Kind kind, const QStringList& args);
+    QString unplugCommand(const QStringList& args);
+    QString plugCommand();
+    QString profileCommand(const QString& line);
+    QString peekCommand(const QStringList& args);
+    QString statsCommand() const;
+
+    Options m_options;
+    EmulatorPort m_port;
+    SimulatedMeter m_meter;
+    LinkFrameDecoder m_decoder;
+    WireFaults m_wire;
+    Stats m_stats;
+};
+
+} // namespace orvo
