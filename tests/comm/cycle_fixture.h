@@ -1,0 +1,128 @@
+#pragma once
+
+#include "router_fixture.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace orvo::test {
+
+// A plug-in stand-in: every call it gets goes into a shared journal as
+// "A:UpdateValue(1,1)" or "A:WriteIsDone(100)", then its hook runs. The
+// members are spelt in another case than the router calls them.
+class Registrant : public QObject {
+    Q_OBJECT
+public:
+    Registrant(const QString& name, QStringList* journal) : m_journal(journal) {
+        setObjectName(name);
+    }
+
+    Q_INVOKABLE void updateValue(const QList<qint32>& pages) {
+        QStringList numbers;
+        for (qint32 page : pages)
+            numbers << QString::number(page);
+        m_journal->append(objectName() + ":UpdateValue(" + numbers.join(',') + ')');
+        run(onUpdate);
+    }
+
+    Q_INVOKABLE void writeIsDone(QVariant& address) {
+        m_journal->append(objectName() + ":WriteIsDone(" + address.toString() + ')');
+        address = -1; // the router must not care
+        run(onWriteDone);
+    }
+
+    std::function<void()> onUpdate;
+    std::function<void()> onWriteDone;
+
+private:
+    // Run from a copy: a hook may replace itself.
+    static void run(const std::function<void()>& hook) {
+        if (const std::function<void()> copy = hook)
+            copy();
+    }
+
+    QStringList* m_journal;
+};
+
+// A router on a fresh simulated meter whose memory holds a pattern, with
+// registrants made on first mention by name. The router's RAM image is twice
+// the meter's RAM, so RAM pages 16 to 31 are pages the meter cannot answer.
+struct CycleFixture : RouterFixture {
+    static constexpr qint32 RamSize = 512;
+    static constexpr qint32 EepromSize = 2048;
+
+    QStringList journal;
+    std::map<QString, std::unique_ptr<Registrant>> owners;
+
+    CycleFixture() {
+        router.ChangePowerMode(1);
+        router.setMemSize(RamSize, EepromSize);
+        fillWithPattern(meter->ram(), 3);
+        fillWithPattern(meter->eeprom(), 131);
+        meter->clearRequests();
+    }
+
+    static void fillWithPattern(QByteArray& image, int offset) {
+        for (qsizetype a = 0; a < image.size(); ++a)
+            image[a] = char((a * 7 + offset) & 0xFF);
+    }
+
+    // "" stands for no registrant.
+    Registrant* owner(const QString& name) {
+        if (name.isEmpty())
+            return nullptr;
+        auto& slot = owners[name];
+        if (!slot)
+            slot = std::make_unique<Registrant>(name, &journal);
+        return slot.get();
+    }
+
+    void drop(const QString& name) { owners.erase(name); }
+
+    void reg(qint32 page, bool ram, const QString& who, qint32 freq) {
+        router.RegisterRead(page, ram, owner(who), freq);
+    }
+
+    void queue(qint32 address, const QString& who) {
+        router.RegisterQueuedWrite(address, QByteArray(2, char(address)), false, owner(who));
+    }
+
+    QString queueState() const {
+        return QStringLiteral("%1/%2")
+            .arg(router.queuedWriteCount())
+            .arg(router.queuedWriteCapacity());
+    }
+
+    // What reached the meter since `from`: "R3" / "E3" a RAM / EEPROM page read,
+    // "W100" / "WR100" an EEPROM / RAM write at an address.
+    QStringList requests(size_t from = 0) const {
+        QStringList tokens;
+        const auto& all = meter->requests();
+        for (size_t i = from; i < all.size(); ++i)
+            tokens << token(all[i]);
+        return tokens;
+    }
+
+    static QString token(const SimulatedMeter::Request& r) {
+        using Kind = SimulatedMeter::Request::Kind;
+        switch (r.kind) {
+        case Kind::Read: {
+            const bool page = r.length == 16 && r.address % 16 == 0;
+            return QString(r.ram ? 'R' : 'E') + QString::number(r.address / 16) + (page ? "" : "?");
+        }
+        case Kind::Write:
+            return (r.ram ? QStringLiteral("WR") : QStringLiteral("W")) +
+                   QString::number(r.address);
+        case Kind::PowerMode:
+            break;
+        }
+        return QStringLiteral("P") + QString::number(r.address);
+    }
+};
+
+} // namespace orvo::test
