@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace orvo {
+
+class clsDefinitionTable;
+class clsDefinitionVar;
+
+// A parsed definition file: its variables and tables in file order. Owned
+// through std::shared_ptr; it owns shares of its variables and tables.
+class clsDefinitionFile : public QObject, public std::enable_shared_from_this<clsDefinitionFile> {
+    Q_OBJECT
+
+public:
+    clsDefinitionFile();
+    ~clsDefinitionFile() override;
+
+    // Members called by name. getValue gives false on a miss; getTable gives
+    // a borrowed object (valid as long as this file) or nothing.
+    Q_INVOKABLE void AddVar(QObject* Var);
+    Q_INVOKABLE void AddTable(QObject* Table);
+    Q_INVOKABLE QVariant getValue(const QString& Name) const;
+    Q_INVOKABLE QObject* getTable(const QString& Name) const;
+
+    // The same for C++ callers. Adding a 32,768th entry raises error 6.
+    void addVar(std::shared_ptr<clsDefinitionVar> var);
+    void addTable(std::shared_ptr<clsDefinitionTable> table);
+    std::shared_ptr<clsDefinitionTable> table(QStringView name) const;
+    const std::vector<std::shared_ptr<clsDefinitionVar>>& variables() const { return m_vars; }
+    const std::vector<std::shared_ptr<clsDefinitionTable>>& tables() const { return m_tables; }
+
+private:
+    std::vector<std::shared_ptr<clsDefinitionVar>> m_vars;
+    std::vector<std::shared_ptr<clsDefinitionTable>> m_tables;
+};
+
+} // namespace orvo

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace orvo {
+
+// Counters of the definition format are 16-bit signed.
+inline constexpr qsizetype MaxDefinitionEntries = 32767; // variables, tables, rows or fields
+inline constexpr qsizetype MaxDefinitionLines = 32768;   // lines of one file
+
+// A definition file is a few kilobytes; anything this large is not one, and
+// reading it whole could exhaust memory.
+inline constexpr qint64 MaxDefinitionFileBytes = 64 * 1024 * 1024;
+
+} // namespace orvo

@@ -1,0 +1,98 @@
+#include "meter_description/defintion_file_loader.h"
+
+#include "meter_description/definition_file.h"
+#include "meter_description/definition_limits.h"
+#include "meter_description/definition_parser.h"
+#include "meter_description/definition_reader.h"
+#include "meter_description/definition_text.h"
+#include "meter_description/functions.h"
+#include "platform/late_binding.h"
+#include "platform/message_box.h"
+
+namespace orvo {
+
+clsDefintionFileLoader::clsDefintionFileLoader(QObject* parent) : QObject(parent) {}
+
+clsDefintionFileLoader::~clsDefintionFileLoader() = default;
+
+void clsDefintionFileLoader::LoadFile() {
+    m_failed = false;
+    m_failureDescription.clear();
+    m_notes.clear();
+    ParseLines(readsScrambled() ? ReadScrambledLines() : ReadPlainLines());
+    m_loaded = true;
+}
+
+QObject* clsDefintionFileLoader::DefinitionFile() const {
+    return m_file.get();
+}
+
+short clsDefintionFileLoader::IsLoaded() const {
+    return platform::toFlag(m_loaded);
+}
+
+QStringList clsDefintionFileLoader::ReadScrambledLines() {
+    return readWithFallback(&readScrambledDefinition, false);
+}
+
+QStringList clsDefintionFileLoader::ReadPlainLines() {
+    return readWithFallback(&readPlainDefinition, true);
+}
+
+void clsDefintionFileLoader::ParseLines(const QStringList& lines) {
+    DefinitionParser parser;
+    parser.parse(lines);
+    m_file = parser.file();
+    m_notes += parser.notes();
+}
+
+QStringList clsDefintionFileLoader::SplitFields(const QString& line) {
+    return splitDefinitionFields(line);
+}
+
+QString clsDefintionFileLoader::StripComment(const QString& line) {
+    return stripDefinitionComment(line);
+}
+
+QStringList clsDefintionFileLoader::readWithFallback(Reader read, bool plain) {
+    for (;;) {
+        DefinitionRead result = read(m_fileName);
+        if (result.ok) {
+            if (result.truncated)
+                m_notes.append(QStringLiteral("more than %1 lines; the rest of the file not read")
+                                   .arg(MaxDefinitionLines));
+            return result.lines;
+        }
+        if (m_fileName == m_stdFileName) {
+            reportFailure(result.error, plain);
+            return result.lines;
+        }
+        m_fileName = m_stdFileName;
+    }
+}
+
+void clsDefintionFileLoader::reportFailure(const QString& description, bool plain) {
+    m_failed = true;
+    m_failureDescription = description;
+    if (m_quiet)
+        return;
+    QString text = QStringLiteral("Couldn't load file!");
+    if (!plain)
+        text += QStringLiteral("\r\n") + description;
+    platform::showMessage(text, platform::defaultMessageTitle(), platform::MessageButtons::Ok,
+                          platform::MessageIcon::None);
+}
+
+bool clsDefintionFileLoader::readsScrambled() const {
+    switch (m_storage) {
+    case DefinitionStorage::Scrambled:
+        return true;
+    case DefinitionStorage::Plain:
+        return false;
+    case DefinitionStorage::FollowRun:
+        break;
+    }
+    return IsReleaseRun();
+}
+
+} // namespace orvo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace orvo {
+
+class clsDefinitionTableRow;
+
+// Where a memory-map variable lives in the meter's memory.
+struct MemoryLocation {
+    QString name;
+    std::int32_t address = 0;
+    std::uint8_t size = 0; // bytes
+    bool isSigned = false;
+    bool ram = false; // true: RAM, false: EEPROM
+
+    bool operator==(const MemoryLocation&) const = default;
+};
+
+// Reads a row of the table "MemMap": the fields "Name" (as text), "Address",
+// "Size" (0 to 255), "Signed" and "Ram". A missing field or one that does not
+// convert raises orvo::Error.
+MemoryLocation memoryLocationFromRow(const clsDefinitionTableRow& row);
+
+} // namespace orvo

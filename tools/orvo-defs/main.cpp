@@ -1,0 +1,46 @@
+// orvo-defs: the definition-file tool. One table of commands; a new command
+// is one more row and one more run function.
+
+#include "commands.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const QStringList& args);
+};
+
+constexpr Command Commands[] = {
+    {"scramble", "scramble IN OUT      store a plain definition file scrambled",
+     orvo::defs::runScramble},
+    {"unscramble", "unscramble IN OUT    turn a stored file back into plain text",
+     orvo::defs::runUnscramble},
+    {"dump", "dump FILE [--plain]  print the parsed file as JSON", orvo::defs::runDump},
+};
+
+int usage() {
+    std::fputs("usage: orvo-defs COMMAND ARGS...\n", stderr);
+    for (const Command& c : Commands)
+        std::fprintf(stderr, "  orvo-defs %s\n", c.usage);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    if (args.isEmpty())
+        return usage();
+    for (const Command& c : Commands)
+        if (args.front() == QLatin1String(c.name))
+            return c.run(args.mid(1));
+    orvo::defs::printError(QStringLiteral("unknown command \"%1\"").arg(args.front()));
+    return usage();
+}
