@@ -9,6 +9,7 @@ namespace orvo::defs {
 int runScramble(const QStringList& args);
 int runUnscramble(const QStringList& args);
 int runDump(const QStringList& args);
+int runPlugins(const QStringList& args);
 
 // Prints "orvo-defs: " + message on standard error.
 void printError(const QString& message);

@@ -21,6 +21,8 @@ constexpr Command Commands[] = {
     {"unscramble", "unscramble IN OUT    turn a stored file back into plain text",
      orvo::defs::runUnscramble},
     {"dump", "dump FILE [--plain]  print the parsed file as JSON", orvo::defs::runDump},
+    {"plugins", "plugins FILE [--plain]  print the entries of a plug-in list as JSON",
+     orvo::defs::runPlugins},
 };
 
 int usage() {

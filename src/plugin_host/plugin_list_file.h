@@ -1,0 +1,34 @@
+#pragma once
+
+#include "plugin_host/plugin_list.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace orvo {
+
+// Plug-in lists larger than this are not plug-in lists; reading one fails.
+inline constexpr qint64 MaxPluginListBytes = 16 * 1024 * 1024;
+
+// Reads a whole file as bytes; false when it does not exist, cannot be read
+// or is too large. Files are opened for reading only, never created.
+bool readPluginListFile(const QString& path, QByteArray* bytes);
+
+struct PluginListRead {
+    bool ok = false;
+    QString path; // the list that was read, or the one that failed
+    QByteArray bytes;
+};
+
+// The per-machine list, or the default list when the per-machine list is
+// empty or does not exist. Fails when the list to be read cannot be.
+PluginListRead readPluginListFiles(const QString& perMachineList, const QString& defaultList);
+
+// The tagged lines of a list as it is stored: scrambled like the definition
+// files, in every run.
+QList<PluginListLine> storedPluginListLines(const QByteArray& stored);
+
+// ".\Config\plugins.xml" of the program folder.
+QString defaultPluginListPath();
+
+} // namespace orvo
