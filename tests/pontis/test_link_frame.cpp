@@ -55,6 +55,8 @@ private Q_SLOTS:
     void roundTrip();
     void payloadTooLongEncodesToNothing();
     void checksumIsTheDocumentedOne();
+    void documentedExamples_data();
+    void documentedExamples();
     void decoderResynchronises_data();
     void decoderResynchronises();
     void noSingleBitErrorPassesAsAFrame();
@@ -105,6 +107,28 @@ void TestLinkFrame::payloadTooLongEncodesToNothing() {
 void TestLinkFrame::checksumIsTheDocumentedOne() {
     // CRC-16/CCITT-FALSE check value, as docs/link-protocol.md states.
     QCOMPARE(LinkFrame::checksum("123456789", 9), std::uint16_t(0x29B1));
+}
+
+void TestLinkFrame::documentedExamples_data() {
+    QTest::addColumn<LinkFrame>("sent");
+    QTest::addColumn<QByteArray>("wire");
+    // The examples in docs/link-protocol.md, byte for byte.
+    QTest::newRow("power mode 1") << LinkRequest::makePowerMode(1).toFrame(127, 1)
+                                  << QByteArray::fromHex("00047f01010401 38d6 00");
+    QTest::newRow("its reply") << frame(127, 1, 0x80, {})
+                               << QByteArray::fromHex("00067f01809a1c00");
+    QTest::newRow("page read") << LinkRequest::makeRead(0x0010, 0, true, false).toFrame(127, 2)
+                               << QByteArray::fromHex("00047f020202100401 63c7 00");
+    QTest::newRow("its reply") << frame(127, 2, 0x80,
+                                        QByteArray::fromHex("101112131415161718191a1b1c1d1e1f"))
+                               << QByteArray::fromHex(
+                                      "00167f0280101112131415161718191a1b1c1d1e1f9cf400");
+}
+
+void TestLinkFrame::documentedExamples() {
+    QFETCH(LinkFrame, sent);
+    QFETCH(QByteArray, wire);
+    QCOMPARE(sent.encode().toHex(' '), wire.toHex(' '));
 }
 
 void TestLinkFrame::decoderResynchronises_data() {

@@ -10,6 +10,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace orvo;
 using F = PontisReply::Flag;
@@ -92,6 +98,59 @@ struct SerialFixture {
     }
 };
 
+// Two pseudo-terminals joined at their master sides, like a null-modem cable
+// between two serial ports: what is written to one slave comes out of the
+// other. Both slaves stay held open here, so neither side sees a hang-up.
+class NullModem {
+public:
+    NullModem() {
+        for (int i = 0; i < 2; ++i) {
+            m_master[i] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            char name[128] = {};
+            if (m_master[i] < 0 || grantpt(m_master[i]) != 0 || unlockpt(m_master[i]) != 0 ||
+                ptsname_r(m_master[i], name, sizeof name) != 0)
+                return;
+            m_path[i] = QString::fromLocal8Bit(name);
+            m_slave[i] = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+            termios t{};
+            tcgetattr(m_slave[i], &t);
+            cfmakeraw(&t);
+            tcsetattr(m_slave[i], TCSANOW, &t);
+        }
+        m_thread = std::thread([this] { carry(); });
+    }
+    ~NullModem() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : {m_master[0], m_master[1], m_slave[0], m_slave[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    const QString& end(int i) const { return m_path[i]; }
+
+private:
+    void carry() {
+        while (!m_stop) {
+            pollfd p[2] = {{m_master[0], POLLIN, 0}, {m_master[1], POLLIN, 0}};
+            if (::poll(p, 2, 20) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                char buffer[512];
+                const ssize_t n = (p[i].revents & POLLIN) ? ::read(m_master[i], buffer, 512) : 0;
+                if (n > 0 && ::write(m_master[1 - i], buffer, size_t(n)) != n)
+                    return;
+            }
+        }
+    }
+
+    int m_master[2] = {-1, -1};
+    int m_slave[2] = {-1, -1};
+    QString m_path[2];
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestSerialLink : public QObject {
@@ -107,6 +166,7 @@ private Q_SLOTS:
     void otherBusAddressIsNotAnswered();
     void autoFindsTheLinkDevice();
     void emulatorServesAProfile();
+    void emulatorServesAGivenTty();
 };
 
 void TestSerialLink::identifiesReadsAndWritesOverTheLine() {
@@ -342,6 +402,36 @@ void TestSerialLink::emulatorServesAProfile() {
     QCOMPARE(f.router->ReadData(0x30, 2, true).data(), QByteArray::fromHex("04d2"));
     QCOMPARE(f.router->ReadData(120, 16, true).errorString(),
              QStringLiteral("Address out of range"));
+}
+
+void TestSerialLink::emulatorServesAGivenTty() {
+    NullModem cable;
+    QVERIFY(!cable.end(0).isEmpty() && !cable.end(1).isEmpty());
+    SerialFixture f;
+    platform::setDataFolderOverride(f.dir.filePath(QStringLiteral("data")));
+    platform::setProgramFolderOverride(f.dir.filePath(QStringLiteral("program")));
+    QVERIFY(writeFile(f.dir.filePath(QStringLiteral("program/pontis.ini")),
+                      QStringLiteral("transport = serial\ndevice = %1\nbaud = 9600\nline = 8E1\n")
+                          .arg(cable.end(1))
+                          .toUtf8()));
+    QString error;
+    QVERIFY2(
+        f.emulator.start({QStringLiteral("--tty"), cable.end(0), QStringLiteral("--baud"),
+                          QStringLiteral("9600"), QStringLiteral("--line"), QStringLiteral("8E1")},
+                         &error),
+        qPrintable(error));
+    QCOMPARE(f.emulator.port(), cable.end(0));
+    clsConnectionRouter router;
+    QCOMPARE(router.ChangePowerMode(1).flags(), 0u);
+    QCOMPARE(router.PersistantRead(0, false).data().mid(12), QByteArray::fromHex("00010205"));
+
+    // A serial line shows nothing of a port closed at its far end: the meter
+    // just falls silent, until the port is opened again.
+    QVERIFY(f.emulator.command(QStringLiteral("unplug")).startsWith(QLatin1String("ok")));
+    const PontisReply silent = router.ReadData(44, 4, true);
+    QVERIFY(silent.MeterSilent() && !silent.InterfaceLost());
+    QVERIFY(f.emulator.command(QStringLiteral("plug")).startsWith(QLatin1String("ok plug")));
+    QCOMPARE(router.ReadData(44, 4, true).data(), QByteArray::fromHex("00010205"));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

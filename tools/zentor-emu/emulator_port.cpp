@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -131,6 +132,11 @@ void EmulatorPort::close() {
     m_fd = m_heldSlave = -1;
 }
 
+bool EmulatorPort::hungUp() const {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
 void EmulatorPort::onReadable() {
     char buffer[512];
     for (;;) {
@@ -144,6 +150,9 @@ void EmulatorPort::onReadable() {
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EAGAIN)
+            return;
+        // A raw tty without data reads 0 as well; only a hang-up ends it.
+        if (n == 0 && !hungUp())
             return;
         const QString reason = n == 0 ? QStringLiteral("the far end hung up")
                                       : QStringLiteral("read failed: ") + systemError();

@@ -46,6 +46,7 @@ private:
     bool placeLink(QString* error);
     void watch();
     void onReadable();
+    bool hungUp() const;
     void flush();
     void dropNotifiers();
 

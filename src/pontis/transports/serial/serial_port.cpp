@@ -200,10 +200,11 @@ SerialPort::Status SerialPort::readSome(QByteArray& into, const QDeadlineTimer& 
                 into.append(buffer, n);
                 return Status::Ok;
             }
-            // A readable tty that gives nothing has been hung up.
-            if (n == 0)
+            // A raw tty reads 0 both when it has nothing and when it has
+            // been hung up; poll tells the two apart.
+            if (n == 0 && (revents & (POLLHUP | POLLERR)))
                 return lost(QStringLiteral("device closed"), 0);
-            if (errno != EAGAIN && errno != EINTR)
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
                 return lost(QStringLiteral("read failed"), errno);
             continue;
         }
