@@ -220,19 +220,22 @@ bool clsConnectionRouter::pageInImage(qint64 page, bool ram) const {
     return page >= 0 && page * PageSize + PageSize <= size;
 }
 
-void clsConnectionRouter::refusePage(qint32 page, bool ram) const {
+void clsConnectionRouter::logRefusedPage(qint32 page, bool ram) const {
     const QString text = QStringLiteral("Page %1 lies outside the %2 image of %3 bytes")
                              .arg(page)
                              .arg(memoryName(ram))
                              .arg(ram ? m_ramSize : m_eepromSize);
     if (m_log)
         m_log->append(QStringLiteral("RegisterRead refused: ") + text);
-    throw Error(errnum::SubscriptOutOfRange, QStringLiteral("clsConnectionRouter"), text);
 }
 
 void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, qint32 Freq) {
-    if (!pageInImage(Page, RAM))
-        refusePage(Page, RAM);
+    // Refused in the log only: callers of a member without result do not
+    // expect it to raise.
+    if (!pageInImage(Page, RAM)) {
+        logRefusedPage(Page, RAM);
+        return;
+    }
     const clsUpdateOwner owner(Caller, Freq);
     if (Freq == 0)
         registerOneShot(Page, RAM, owner);

@@ -30,8 +30,10 @@ class MainLog;
 // whose reply then wins. The flags are cleared on every way out.
 //
 // A page that does not lie inside the image (16 x page + 15 at or past the RAM
-// or EEPROM size) is refused by RegisterRead with orvo::Error; one that no
-// longer fits after setMemSize is not read and fails its read with RangeError.
+// or EEPROM size) is refused by RegisterRead: not registered, and logged as
+// "RegisterRead refused: Page <n> lies outside the <RAM|EEPROM> image of <size>
+// bytes". One that no longer fits after setMemSize is not read: its read fails
+// with RangeError.
 // The pages-read byte of a failed cycle saturates at 255.
 class clsConnectionRouter : public QObject {
     Q_OBJECT
@@ -97,7 +99,7 @@ private:
     void registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner);
     void registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner);
     bool pageInImage(qint64 page, bool ram) const;
-    void refusePage(qint32 page, bool ram) const;
+    void logRefusedPage(qint32 page, bool ram) const;
     void addPageFor(QObject* owner, qint32 page);
     void containError(Cycle& cycle, const QString& member, const QString& who,
                       const QString& description);

@@ -162,6 +162,7 @@ private Q_SLOTS:
     void pagesOutsideTheImageAreRefused_data();
     void pagesOutsideTheImageAreRefused();
     void aPageThatNoLongerFitsIsNotRead();
+    void aNegativeWriteAddressRaisesWhenQueued();
     void aShortPageReplyIsAFailedRead();
     void pagesReadByteSaturates_data();
     void pagesReadByteSaturates();
@@ -699,12 +700,8 @@ void TestReadCycle::pagesOutsideTheImageAreRefused() {
     QFETCH(bool, refused);
     CycleFixture f;
     f.router.setMemSize(CycleFixture::RamSize, eepromSize);
-    if (refused) {
-        QVERIFY_THROWS_EXCEPTION(Error, f.reg(page, ram, "A", freq));
-        QVERIFY(f.logMessages().constLast().startsWith("RegisterRead refused: Page "));
-    } else {
-        f.reg(page, ram, "A", freq);
-    }
+    f.reg(page, ram, "A", freq);
+    QCOMPARE(f.logMessages().filter("RegisterRead refused: Page ").size(), refused ? 1 : 0);
     QCOMPARE(f.router.UpdateStackCount(), freq == 0 && !refused ? 1 : 0);
     f.router.UpdateMemoryEvent(false);
     QCOMPARE(f.requests().size(), refused ? 0 : ram ? 5 : 1); // RAM page 31: not in the meter
@@ -719,6 +716,14 @@ void TestReadCycle::aPageThatNoLongerFitsIsNotRead() {
     QCOMPARE(reply.data(), QByteArray(1, '\0'));
     QVERIFY(f.requests().isEmpty());
     QCOMPARE(f.router.eepromImage(), QByteArray(1024, '\0'));
+}
+
+void TestReadCycle::aNegativeWriteAddressRaisesWhenQueued() {
+    CycleFixture f;
+    QVERIFY_THROWS_EXCEPTION(Error, f.queue(-16, "A"));
+    QCOMPARE(f.queueState(), QStringLiteral("0/10"));
+    QVERIFY(!f.router.UpdateMemoryEvent(false).isErrorFlagged());
+    QVERIFY(f.requests().isEmpty());
 }
 
 void TestReadCycle::aShortPageReplyIsAFailedRead() {
