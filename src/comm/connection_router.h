@@ -33,8 +33,15 @@ class MainLog;
 // or EEPROM size) is refused by RegisterRead: not registered, and logged as
 // "RegisterRead refused: Page <n> lies outside the <RAM|EEPROM> image of <size>
 // bytes". One that no longer fits after setMemSize is not read: its read fails
-// with RangeError.
+// with RangeError. A page reply shorter than 16 bytes is a failed read.
 // The pages-read byte of a failed cycle saturates at 255.
+//
+// So that no registration or write is lost: a one-shot registration joins only
+// a pending entry of its page, never one served in this cycle; in the write
+// phase the limit is tested after each write made, not after each done entry
+// passed over, and the queue is emptied only when nothing is pending. A cycle
+// asked for while one runs is refused with Busy; a queued write with a
+// negative address raises when queued.
 class clsConnectionRouter : public QObject {
     Q_OBJECT
 
