@@ -65,6 +65,10 @@ clsPluginHandler::clsPluginHandler(QObject* parent) : QObject(parent) {}
 
 clsPluginHandler::~clsPluginHandler() = default;
 
+void clsPluginHandler::ZAVPluginFile(const QString& path) {
+    m_zavPluginFile = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 QList<QObject*> clsPluginHandler::plugins() const {
     QList<QObject*> list;
     for (const auto& plugin : m_plugins)

@@ -25,7 +25,8 @@ public:
     explicit clsPluginHandler(QObject* parent = nullptr);
     ~clsPluginHandler() override;
 
-    Q_INVOKABLE void ZAVPluginFile(const QString& path) { m_zavPluginFile = path; }
+    // The per-machine list; the path may be written with "\" or "/".
+    Q_INVOKABLE void ZAVPluginFile(const QString& path);
     Q_INVOKABLE QStringList PluginVersionId() const { return m_versionIds; }
     Q_INVOKABLE QStringList PluginVersionName() const { return m_versionNames; }
     Q_INVOKABLE void KillMeterSpec();

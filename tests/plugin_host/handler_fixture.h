@@ -83,6 +83,20 @@ inline QByteArray listText(const QList<Entry>& entries) {
     return text + "</MeterPlugins>\r\n";
 }
 
+// Tessel and the probe plug-ins registered by orvo-regsvr, once per run.
+inline QByteArray registeredComponents() {
+    static const QByteArray text = [] {
+        QTemporaryDir dir;
+        const QString registry = dir.filePath("components.reg");
+        for (const char* library : {TESSEL_LIBRARY_PATH, PROBE_LIBRARY_PATH})
+            QProcess::execute(ORVO_REGSVR_PATH, {library, registry});
+        QFile f(registry);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    return text;
+}
+
 struct HandlerFixture {
     QTemporaryDir program;
     QTemporaryDir data;
@@ -100,8 +114,7 @@ struct HandlerFixture {
         QCoreApplication::instance()->setProperty("probeLog", QStringList());
         QDir(data.path()).mkpath("ORVO");
         QDir(program.path()).mkpath("Config");
-        for (const char* library : {TESSEL_LIBRARY_PATH, PROBE_LIBRARY_PATH})
-            QProcess::execute(ORVO_REGSVR_PATH, {library, registryPath()});
+        writeFile(registryPath(), registeredComponents());
         router.setMemSize(256, 2048);
         auto owned = std::make_unique<FakeMeter>();
         meter = owned.get();

@@ -229,6 +229,8 @@ void TestPluginHandler::whichListIsRead() {
     QFETCH(bool, withDefault);
     QFETCH(QString, created);
     HandlerFixture f;
+    // The main window writes the path with backslashes.
+    f.handler.ZAVPluginFile(QString(f.perMachineListPath()).replace('/', '\\'));
     if (withDefault)
         f.writeDefaultList(listText({{"default", "Probe.Plugin"}}));
     if (perMachine == "list")
