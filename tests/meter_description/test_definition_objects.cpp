@@ -174,17 +174,19 @@ void TestDefinitionObjects::getRowComparesFirstFieldAsText() {
 }
 
 void TestDefinitionObjects::lookupsReturnTheStoredObject() {
+    // Shares are held, so that a fresh object cannot reuse a freed address.
     const auto file = parseText("$V = 1\n[DefTable T]\nId\tUnit\nCO2\tppm\nT\tC\n");
     const auto table = file->table(u"T");
     QCOMPARE(file->getTable("T"), table.get());
-    QObject* row = table->getRow("T");
+    const auto row = table->row(u"T");
     QVERIFY(row);
-    QCOMPARE(table->getRow("T"), row);
-    QCOMPARE(table->getRowByIndex(1), row);
-    const auto r = table->rowAt(1);
-    QCOMPARE(r->getVarFromName("Unit"), r->getVar(1));
-    QCOMPARE(r->var(1)->Name(), QStringLiteral("Unit"));
-    QCOMPARE(file->variables().front().get(), file->variables().front().get());
+    QCOMPARE(table->row(u"T"), row);
+    QCOMPARE(table->rowAt(1), row);
+    QCOMPARE(table->getRowByIndex(1), row.get());
+    const auto unit = row->varFromName(u"Unit");
+    QCOMPARE(row->var(1), unit);
+    QCOMPARE(row->getVarFromName("Unit"), unit.get());
+    QCOMPARE(unit->Name(), QStringLiteral("Unit"));
 }
 
 void TestDefinitionObjects::positionsOutsideRaise() {
