@@ -67,7 +67,12 @@ void TestSetFileSave::savesOnlyTheTypeIdentificationWithoutVariables() {
     test::SetFileFixture f;
     f.loadImage();
     const QString path = f.path(QStringLiteral("empty.set"));
-    f.setFile.SaveToFile(path);
+    // The main window wires a new set file by name.
+    clsSetFile setFile;
+    platform::invoke(&setFile, QStringLiteral("ConnectionRouter"),
+                     {platform::fromObject(&f.router)});
+    QCOMPARE(setFile.connectionRouter(), &f.router);
+    setFile.SaveToFile(path);
     QCOMPARE(f.messages.texts, QStringList());
     PontisSetFile file;
     file.ReadSetFile(path);
@@ -84,6 +89,7 @@ void TestSetFileSave::unreadableBytesAreNotSaved_data() {
     QTest::newRow("EEPROM smaller than the type identification") << 8 << 2 << 2;
     QTest::newRow("variable past the EEPROM") << 2048 << 2047 << 2;
     QTest::newRow("variable at a negative address") << 2048 << -4 << 2;
+    QTest::newRow("EEPROM larger than a meter addresses") << 70000 << 20 << 2;
 }
 
 void TestSetFileSave::unreadableBytesAreNotSaved() {
