@@ -3,6 +3,7 @@
 #include "platform/component_registry.h"
 #include "platform/components.h"
 #include "platform/error.h"
+#include "platform/gui/twips.h"
 
 #include <QLibrary>
 #include <QProcess>
@@ -38,6 +39,9 @@ void TestTesselLibrary::exportsOnlyTheEntryPoints() {
 }
 
 void TestTesselLibrary::noObjectWithoutWidgets() {
+    // Without a screen to ask, an inch is 96 pixels.
+    QCOMPARE(twipsToPixels(1440), 96);
+    QCOMPARE(pixelsToTwips(96), 1440);
     QVERIFY_THROWS_EXCEPTION(
         Error, createObject("Tessel.clsValue",
                             qEnvironmentVariable("ORVO_PROGRAM_DIR") + "/components.reg"));

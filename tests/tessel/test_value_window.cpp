@@ -5,6 +5,8 @@
 #include "platform/gui/twips.h"
 
 #include <QGroupBox>
+#include <QLibrary>
+#include <QScreen>
 #include <QTest>
 
 using namespace orvo;
@@ -47,9 +49,12 @@ private Q_SLOTS:
     void drawFindsAPanelByItsHandle();
     void drawWithoutAPanelRaises();
     void killUnloadsTheWindow();
+    void canUnloadOnlyWithoutLiveObjects();
 };
 
 void TestValueWindow::windowAsDesigned() {
+    // One inch at the screen's logical resolution.
+    QCOMPARE(twipsToPixels(1440), qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()));
     TesselFixture t;
     QWidget* window = t.window();
     QVERIFY(window);
@@ -130,6 +135,19 @@ void TestValueWindow::killUnloadsTheWindow() {
     delete host;
     QVERIFY(!drawn.window());
     drawn.call("KillMe");
+}
+
+void TestValueWindow::canUnloadOnlyWithoutLiveObjects() {
+    QLibrary library(TESSEL_LIBRARY_PATH);
+    QVERIFY(library.load());
+    auto canUnload = reinterpret_cast<long (*)()>(library.resolve("DllCanUnloadNow"));
+    QVERIFY(canUnload);
+    QCOMPARE(canUnload(), 0L);
+    {
+        TesselFixture t;
+        QCOMPARE(canUnload(), 1L);
+    }
+    QCOMPARE(canUnload(), 0L);
 }
 
 QTEST_MAIN(TestValueWindow)
