@@ -171,6 +171,7 @@ void TestDefinitionLoader::loadsScrambledFileByName() {
     QVERIFY(writeScrambled(type, TypeExample));
     RecordingMessageBox box;
     clsDefintionFileLoader loader;
+    loader.setStorage(DefinitionStorage::Scrambled);
     QCOMPARE(getProperty(fromObject(&loader), "IsLoaded"), QVariant(short(0)));
     QCOMPARE(getProperty(fromObject(&loader), "DefinitionFile"), fromObject(nullptr));
     platform::setProperty(&loader, "FileName", type);
@@ -201,6 +202,7 @@ void TestDefinitionLoader::fallsBackToStandardFileSilently() {
     QVERIFY(writeScrambled(standard, "$Std = yes\n"));
     RecordingMessageBox box;
     clsDefintionFileLoader loader;
+    loader.setStorage(DefinitionStorage::Scrambled);
     loader.setFileName(specific);
     loader.setStdFileName(standard);
     loader.LoadFile();
@@ -279,6 +281,7 @@ void TestDefinitionLoader::eachLoadBuildsAFreshFile() {
     QVERIFY(writeScrambled(dir.filePath("Type.def"), "$N = type\n"));
     QVERIFY(writeScrambled(dir.filePath("MemMap.def"), "$N = map\n"));
     clsDefintionFileLoader loader;
+    loader.setStorage(DefinitionStorage::Scrambled);
     loader.setFileName(dir.filePath("Type.def"));
     loader.setStdFileName(dir.filePath("Type.def"));
     loader.LoadFile();
@@ -307,6 +310,7 @@ void TestDefinitionLoader::filesStopAt32768Lines() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Long.def");
     clsDefintionFileLoader loader;
+    loader.setStorage(DefinitionStorage::Scrambled);
     loader.setFileName(path);
     loader.setStdFileName(path);
 

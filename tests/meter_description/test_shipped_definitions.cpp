@@ -5,6 +5,7 @@
 #include "definition_fixture.h"
 
 #include "meter_description/definition_value.h"
+#include "meter_description/functions.h"
 #include "meter_description/mem_map_var.h"
 #include "meter_description/memory_map_lookup.h"
 #include "meter_description/meter.h"
@@ -81,7 +82,7 @@ void checkColumns(const clsMemMapVar& var) {
 class TestShippedDefinitions : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void builtFilesAreTheSourcesScrambled();
+    void builtFilesMatchTheirSources();
     void meterListNamesMeterFiles();
     void identificationNamesTheShippedFiles();
     void memoryMapFitsTheMemory_data();
@@ -92,13 +93,15 @@ private Q_SLOTS:
     void resolvesMemMapNamesWithoutMessages();
 };
 
-void TestShippedDefinitions::builtFilesAreTheSourcesScrambled() {
+void TestShippedDefinitions::builtFilesMatchTheirSources() {
     const QStringList sources = QDir(sourceDefinitionsDir()).entryList({"*.def"}, QDir::Files);
     QVERIFY(sources.size() >= 7);
     for (const QString& name : sources) {
-        const QByteArray stored = readAll(definitionsDir() + u'/' + name);
-        QVERIFY2(!stored.isEmpty(), qPrintable(name));
-        QCOMPARE(unscrambleDefinitionBytes(stored), readAll(sourceDefinitionsDir() + u'/' + name));
+        const QByteArray source = readAll(sourceDefinitionsDir() + u'/' + name);
+        QVERIFY2(!source.isEmpty(), qPrintable(name));
+        // A development run ships them plain.
+        QCOMPARE(readAll(definitionsDir() + u'/' + name),
+                 IsReleaseRun() ? scrambleDefinitionBytes(source) : source);
     }
 }
 
