@@ -1,6 +1,7 @@
 #include "pontis/transport_factory.h"
 
 #include "platform/error.h"
+#include "pontis/profile_resolver.h"
 #include "pontis/transports/serial/link_device_finder.h"
 #include "pontis/transports/serial/serial_transport.h"
 #include "pontis/transports/simulator/simulator_transport.h"
@@ -13,7 +14,8 @@ std::unique_ptr<Transport> makeSimulator(const PontisConfig& config, QString* er
     auto meter = std::make_shared<SimulatedMeter>();
     if (!config.profile.isEmpty()) {
         try {
-            meter->loadProfile(config.resolve(config.profile));
+            loadProfileWithDefinitions(*meter, config.resolve(config.profile),
+                                       programDefinitionsFolder());
         } catch (const Error& e) {
             *error = e.description();
             return nullptr;

@@ -2,12 +2,14 @@
 #include "platform/late_binding.h"
 #include "platform/paths.h"
 #include "pontis/pontis_link.h"
+#include "pontis/profile_resolver.h"
 #include "pontis/simulated_meter.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
 using namespace orvo;
 using Fault = SimulatedMeter::Fault;
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void profileIsRead();
     void badProfileNamesTheLine_data();
     void badProfileNamesTheLine();
+    void shippedProfileNamesValuesThroughTheDefinitions();
     void linkOpensTheConfiguredTransport();
     void linkWithoutTransportSaysWhy();
 };
@@ -234,6 +237,26 @@ void TestSimulatedMeter::badProfileNamesTheLine() {
     } catch (const Error& e) {
         QVERIFY2(e.description().contains(message), qPrintable(e.description()));
     }
+}
+
+void TestSimulatedMeter::shippedProfileNamesValuesThroughTheDefinitions() {
+    const QString program = qEnvironmentVariable("ORVO_PROGRAM_DIR");
+    SimulatedMeter m;
+    loadProfileWithDefinitions(m, program + "/zentor-demo.profile", program + "/Definitions");
+    QCOMPARE(m.ram().mid(44, 4), QByteArray::fromHex("00010205"));
+    std::map<QString, SimulatedMeter::Location> live;
+    for (const auto& v : m.liveValues())
+        live[v.name] = v.where;
+    QCOMPARE(live.size(), size_t(3));
+    QCOMPARE(live["CO2Value"].address, 0x10);
+    QCOMPARE(live["CO2Value"].size, 2);
+    QVERIFY(live["TemperatureValue"].isSigned);
+    // A name the memory map does not hold is refused with its line.
+    SimulatedMeter other;
+    QVERIFY_THROWS_EXCEPTION(Error, other.loadProfileText("live NoSuchValue = const 1", "p",
+                                                          [](const QString&) {
+                                                              return std::nullopt;
+                                                          }));
 }
 
 void TestSimulatedMeter::linkOpensTheConfiguredTransport() {

@@ -1,0 +1,48 @@
+#include "shell/desktop_services.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace orvo {
+
+namespace {
+DesktopServices g_real;
+DesktopServices* g_installed = nullptr;
+} // namespace
+
+DesktopServices& DesktopServices::instance() { return g_installed ? *g_installed : g_real; }
+
+void DesktopServices::install(DesktopServices* services) { g_installed = services; }
+
+QString qtFilter(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString name = parts[i];
+        const QString pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (name.contains(QLatin1Char('(')) ? name : name + " (" + pattern + ")");
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<QString> DesktopServices::fileDialog(const FileDialogRequest& request) {
+    QFileDialog dialog(nullptr, request.title, QString(), qtFilter(request.filter));
+    const QStringList filters = dialog.nameFilters();
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    const bool save = request.kind == FileDialogRequest::Kind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!save && (request.flags & 4096))
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (save)
+        dialog.setDefaultSuffix(QStringLiteral("set"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
+bool DesktopServices::shellOpen(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+} // namespace orvo

@@ -1,0 +1,22 @@
+// ORVO: the workbench for Zentor meters.
+#include "platform/message_box.h"
+#include "shell/mdi_main.h"
+#include "shell/message_box_dialog.h"
+#include "shell/signal_bridge.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ORVO"));
+    orvo::MessageBoxDialog messages;
+    orvo::platform::setMessageBoxService(&messages);
+    auto* window = new orvo::mdiMain;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    orvo::SignalBridge bridge;
+    QObject::connect(&bridge, &orvo::SignalBridge::terminationRequested, window,
+                     &orvo::mdiMain::KillApplication);
+    const int status = QApplication::exec();
+    orvo::platform::setMessageBoxService(nullptr);
+    return status;
+}

@@ -1,0 +1,323 @@
+// The main window: start-up, layout, status bar, log and shut-down.
+#include "shell/mdi_main.h"
+
+#include "comm/connection_router.h"
+#include "meter_description/functions.h"
+#include "platform/gui/twips.h"
+#include "platform/paths.h"
+#include "plugin_host/frm_tabs.h"
+#include "plugin_host/plugin_handler.h"
+#include "setfile/set_file.h"
+#include "shell/frm_about.h"
+#include "shell/frm_con_hlp.h"
+#include "shell/frm_connect.h"
+#include "shell/frm_splash.h"
+#include "shell/status_panel.h"
+#include "shell/update_check.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QMenuBar>
+#include <QStatusBar>
+
+namespace orvo {
+
+namespace {
+constexpr int ClientWidthTwips = 10305;
+constexpr int ClientHeightTwips = 7860;
+constexpr int TabFormTwips = 6500;
+} // namespace
+
+mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("mdiMain"));
+    setWindowTitle(QStringLiteral("Norvane Development Kit"));
+    m_pbMain = new QWidget(this);
+    m_pbMain->setObjectName(QStringLiteral("pbMain"));
+    setCentralWidget(m_pbMain);
+    buildMenus();
+    buildStatusBar();
+    buildTimers();
+    m_updateCheck = new UpdateCheck(this);
+    resize(platform::twipsToPixels(ClientWidthTwips),
+           platform::twipsToPixels(ClientHeightTwips) + menuBar()->sizeHint().height() +
+               statusBar()->sizeHint().height());
+    load();
+}
+
+mdiMain::~mdiMain() { unload(); }
+
+void mdiMain::buildMenus() {
+    m_mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    auto add = [this](QMenu* menu, const char* name, const QString& caption, auto slot) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    m_mnuConnect = add(m_mnuFile, "mnuConnect", QStringLiteral("Connect"),
+                       &mdiMain::mnuConnect_Click);
+    m_mnuFile->addSeparator();
+    m_mnuSave = add(m_mnuFile, "mnuSave", QStringLiteral("Save Setfile"), &mdiMain::mnuSave_Click);
+    m_mnuOpen = add(m_mnuFile, "mnuOpen", QStringLiteral("Upload Setfile"),
+                    &mdiMain::mnuOpen_Click);
+    m_mnuFile->addSeparator();
+    m_mnuRestore = add(m_mnuFile, "mnuRestore", QStringLiteral("Restore Original Setfile"),
+                       &mdiMain::mnuRestore_Click);
+    m_mnuRestore->setEnabled(false);
+    m_mnuFile->addSeparator();
+    m_mnaExit = add(m_mnuFile, "mnaExit", QStringLiteral("Exit"), &mdiMain::mnaExit_Click);
+
+    m_mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    m_mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    m_mnuIndex = add(m_mnuHelp, "mnuIndex", QStringLiteral("Index"), &mdiMain::mnuIndex_Click);
+    m_mnuIndex->setShortcut(QKeySequence(Qt::Key_F1));
+    m_mnuHelp->addSeparator();
+    m_mnuCheckUpdate = add(m_mnuHelp, "mnuCheckUpdate", QStringLiteral("Check For Updates"),
+                           &mdiMain::mnuCheckUpdate_Click);
+    m_mnuHelp->addSeparator();
+    m_mnuAbout = add(m_mnuHelp, "mnuAbout", QStringLiteral("About"), &mdiMain::mnuAbout_Click);
+}
+
+void mdiMain::buildStatusBar() {
+    const QString texts[] = {QStringLiteral("Status"), QStringLiteral("Meter Type"),
+                             QStringLiteral("Mode"), QStringLiteral("Meter Type")};
+    statusBar()->setObjectName(QStringLiteral("barMain"));
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new StatusPanel(texts[i], statusBar());
+        statusBar()->addPermanentWidget(m_panels[i], 1);
+    }
+}
+
+void mdiMain::buildTimers() {
+    auto make = [this](const char* name, int interval, auto slot) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, slot);
+        return timer;
+    };
+    m_tmrSplash = make("tmrSplash", 3000, &mdiMain::tmrSplash_Timer);
+    m_tmrUpdateMem = make("tmrUpdateMem", 500, &mdiMain::tmrUpdateMem_Timer);
+    m_tmrConnection = make("tmrConnection", 3000, &mdiMain::tmrConnection_Timer);
+    m_tmrError = make("tmrError", 2000, &mdiMain::tmrError_Timer);
+    m_tmrError->start();
+}
+
+clsConnectionRouter* mdiMain::connectionRouter() {
+    if (!m_router) {
+        m_router = std::make_unique<clsConnectionRouter>();
+        m_router->setLog(&m_log);
+    }
+    return m_router.get();
+}
+
+clsPluginHandler* mdiMain::pluginHandler() {
+    if (!m_pluginHandler)
+        m_pluginHandler = std::make_unique<clsPluginHandler>();
+    return m_pluginHandler.get();
+}
+
+StatusPanel* mdiMain::statusPanel(int index) const {
+    return index >= 1 && index <= 4 ? m_panels[index - 1] : nullptr;
+}
+
+frmTabs* mdiMain::tabForm() const {
+    return m_pluginHandler ? m_pluginHandler->tabForm() : nullptr;
+}
+
+QString mdiMain::programPath(const QString& relative) const {
+    return platform::resolvePath(m_programFolder, relative);
+}
+
+void mdiMain::log(const QString& message) {
+    if (m_doLog)
+        m_log.append(message);
+}
+
+// Start-up: everything the window does before the splash ends.
+void mdiMain::load() {
+    m_splash = new frmSplash(platform::programFolder());
+    m_lastReply = PontisReply();
+    m_doLog = true;
+    hide();
+    m_splash->show();
+    m_tmrSplash->start();
+    m_startSize = size();
+    m_lastMeterIndex = -1;
+    m_programFolder = platform::programFolder();
+    createFolders();
+    const QString data = platform::dataFolder();
+    pluginHandler()->ZAVPluginFile(data + QStringLiteral("/ORVO/ZAV_plugins.xml"));
+    m_logFilePath = data + QStringLiteral("/ORVO/main.log");
+    m_backupFolder = data + QStringLiteral("/ORVO/OldSetFiles/");
+    QDir::setCurrent(m_programFolder);
+    setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
+    m_mnuSave->setEnabled(false);
+    m_mnuOpen->setEnabled(false);
+    openLog();
+    layoutPictureArea();
+    showConHlp(0);
+    m_backupReady = false;
+}
+
+void mdiMain::createFolders() {
+    if (!IsReleaseRun())
+        return;
+    const QString data = platform::dataFolder();
+    QDir::setCurrent(data);
+    QDir(data).mkpath(QStringLiteral("ORVO/OldSetFiles"));
+}
+
+void mdiMain::openLog() {
+    if (!m_doLog)
+        return;
+    if (!m_log.open(m_logFilePath)) {
+        // Run without a log rather than not at all, and say so where the
+        // user looks for the program's state.
+        m_doLog = false;
+        return;
+    }
+    m_log.append(QStringLiteral("Started application"));
+}
+
+void mdiMain::layoutPictureArea() {
+    m_pbMain->setVisible(true);
+}
+
+void mdiMain::showConHlp(int heightReduction) {
+    if (!m_conHlp)
+        m_conHlp = new frmConHlp(m_programFolder, m_pbMain);
+    m_conHlp->setArea(m_pbMain->width(),
+                      m_pbMain->height() - platform::twipsToPixels(heightReduction));
+    m_conHlp->show();
+    m_conHlp->update();
+}
+
+// The tab form is loaded on first use, as a hidden child of the picture area.
+frmTabs* mdiMain::loadTabForm() {
+    clsPluginHandler* handler = pluginHandler();
+    if (!handler->tabForm()) {
+        auto* form = new frmTabs(m_pbMain);
+        form->resize(platform::twipsToPixels(TabFormTwips), platform::twipsToPixels(TabFormTwips));
+        form->hide();
+        handler->setTabForm(form);
+    }
+    return handler->tabForm();
+}
+
+void mdiMain::hideTabForm() {
+    if (frmTabs* form = tabForm())
+        form->hide();
+}
+
+void mdiMain::tmrSplash_Timer() {
+    show();
+    m_tmrSplash->stop();
+    if (m_splash) {
+        m_splash->hide();
+        delete m_splash;
+    }
+    // No maximize box: the window keeps the size it was loaded with.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setFixedSize(m_startSize);
+    show();
+    m_mnuSave->setEnabled(false);
+    m_mnuOpen->setEnabled(false);
+    setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
+    clearPlugInPanels();
+    connectionRouter()->PluginHandler(pluginHandler());
+    pluginHandler()->ConnectionRouter(connectionRouter());
+    pluginHandler()->MainClass(this);
+    pluginHandler()->MainWindow(this);
+    loadTabForm()->hide();
+    showConHlp(0);
+    m_lastReply = PontisReply();
+    m_tmrError->stop();
+    m_tmrUpdateMem->setInterval(500);
+    if (!m_doLog)
+        SetStatusText(4, QStringLiteral("No log"),
+                      QStringLiteral("The log file could not be created: ") + m_logFilePath);
+}
+
+void mdiMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (m_conHlp && m_conHlp->isVisible() && m_conHlp->width() != m_pbMain->width())
+        m_conHlp->setArea(m_pbMain->width(), m_pbMain->height());
+}
+
+void mdiMain::SetStatusText(qint16 Index, const QString& Text, const QString& Tooltip) {
+    if (StatusPanel* panel = statusPanel(Index)) {
+        panel->setText(Text);
+        panel->setToolTip(Tooltip);
+    }
+}
+
+void mdiMain::setStatePanel(const QString& text, const QString& icon) {
+    m_panels[0]->setText(text);
+    m_panels[0]->setIconFile(programPath(icon));
+}
+
+void mdiMain::clearPlugInPanels() {
+    for (int i = 2; i <= 4; ++i)
+        SetStatusText(static_cast<qint16>(i), QString(), QString());
+}
+
+void mdiMain::setSetFileMenus(bool enabled) {
+    m_mnuOpen->setEnabled(enabled);
+    m_mnuSave->setEnabled(enabled);
+    m_mnuRestore->setEnabled(enabled);
+}
+
+void mdiMain::AddSaveVariable(QObject* O) {
+    // Before a connect there is no set file to remember the variable in.
+    if (m_setFile)
+        m_setFile->AddVarible(O);
+}
+
+void mdiMain::KillApplication() {
+    if (m_connectDialog) {
+        m_connectDialog->hide();
+        m_connectDialog->deleteLater();
+    }
+    close();
+}
+
+void mdiMain::mnaExit_Click() { KillApplication(); }
+
+void mdiMain::closeEvent(QCloseEvent* event) {
+    unload();
+    event->accept();
+    QMainWindow::closeEvent(event);
+}
+
+// Shut-down: every step runs whatever the one before it did.
+void mdiMain::unload() {
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    m_tmrUpdateMem->stop();
+    m_tmrConnection->stop();
+    m_tmrError->stop();
+    if (m_pluginHandler) {
+        if (frmTabs* tabs = m_pluginHandler->tabForm())
+            tabs->hide();
+        m_pluginHandler->KillMe();
+    }
+    if (m_router) {
+        m_router->ChangePowerMode(0);
+        m_router->KillMe();
+    }
+    m_router.reset();
+    m_pluginHandler.reset();
+    delete m_connectDialog;
+    delete m_conHlp;
+    delete m_about;
+    delete m_splash;
+    if (m_doLog) {
+        m_log.append(QStringLiteral("Closed applcation\r\n"));
+        m_log.close();
+    }
+}
+
+} // namespace orvo

@@ -1,0 +1,180 @@
+#pragma once
+
+#include "platform/main_log.h"
+#include "pontis/pontis_reply.h"
+#include "shell/frm_about.h"
+#include "shell/frm_con_hlp.h"
+#include "shell/frm_connect.h"
+#include "shell/frm_splash.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+namespace orvo {
+
+class clsConnectionRouter;
+class clsDefinitionFile;
+class clsMeter;
+class clsPluginHandler;
+class clsSetFile;
+class frmTabs;
+class StatusPanel;
+class UpdateCheck;
+
+// The main window: owns the plug-in handler and the connection router for
+// the whole run, shows the connection state, and drives the meter through
+// its timers. It only wires: the work is done by the objects it holds.
+class mdiMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit mdiMain(QWidget* parent = nullptr);
+    ~mdiMain() override;
+
+    // Members the plug-in handler and the dialogs call, by name or directly.
+    Q_INVOKABLE bool DoLog() const { return m_doLog; }
+    Q_INVOKABLE void Connected(bool value) { m_connected = value; }
+    Q_INVOKABLE void SetStatusText(qint16 Index, const QString& Text,
+                                   const QString& Tooltip = QString());
+    Q_INVOKABLE void KillAbout();
+    Q_INVOKABLE void Connect(const QString& MeterName, qint16 Index);
+    Q_INVOKABLE void AddSaveVariable(QObject* O);
+    Q_INVOKABLE void KillApplication();
+
+    // State, for the objects it wires and for tests.
+    bool isConnected() const { return m_connected; }
+    bool backupReady() const { return m_backupReady; }
+    const PontisReply& lastReply() const { return m_lastReply; }
+    const QString& programFolder() const { return m_programFolder; }
+    const QString& backupFolder() const { return m_backupFolder; }
+    const QString& logFilePath() const { return m_logFilePath; }
+    qint32 lastMeterIndex() const { return m_lastMeterIndex; }
+    clsConnectionRouter* connectionRouter();
+    clsPluginHandler* pluginHandler();
+    clsMeter* meter() const;
+    clsSetFile* setFile() const { return m_setFile.get(); }
+    StatusPanel* statusPanel(int index) const;
+    QWidget* pbMain() const { return m_pbMain; }
+    frmConHlp* conHlp() const { return m_conHlp; }
+    frmTabs* tabForm() const;
+    frmConnect* connectDialog() const { return m_connectDialog; }
+    frmSplash* splash() const { return m_splash; }
+    frmAbout* aboutBox() const { return m_about; }
+    QTimer* tmrSplash() const { return m_tmrSplash; }
+    QTimer* tmrUpdateMem() const { return m_tmrUpdateMem; }
+    QTimer* tmrConnection() const { return m_tmrConnection; }
+    QTimer* tmrError() const { return m_tmrError; }
+    QAction* mnuConnect() const { return m_mnuConnect; }
+    QAction* mnuSave() const { return m_mnuSave; }
+    QAction* mnuOpen() const { return m_mnuOpen; }
+    QAction* mnuRestore() const { return m_mnuRestore; }
+    QAction* mnaExit() const { return m_mnaExit; }
+    QAction* mnuIndex() const { return m_mnuIndex; }
+    QAction* mnuCheckUpdate() const { return m_mnuCheckUpdate; }
+    QAction* mnuAbout() const { return m_mnuAbout; }
+    UpdateCheck* updateCheck() const { return m_updateCheck; }
+    QSize startSize() const { return m_startSize; }
+
+    // The meter's identity text and backup set file path from EEPROM 8..11.
+    static QString identityText(const QByteArray& identity);
+
+public Q_SLOTS:
+    void tmrSplash_Timer();
+    void tmrUpdateMem_Timer();
+    void tmrConnection_Timer();
+    void tmrError_Timer();
+    void mnuConnect_Click();
+    void mnuSave_Click();
+    void mnuOpen_Click();
+    void mnuRestore_Click();
+    void mnaExit_Click();
+    void mnuIndex_Click();
+    void mnuCheckUpdate_Click();
+    void mnuAbout_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Start-up, layout and shut-down.
+    void load();
+    void buildMenus();
+    void buildStatusBar();
+    void buildTimers();
+    void openLog();
+    void createFolders();
+    void layoutPictureArea();
+    void showConHlp(int heightReduction);
+    void hideTabForm();
+    frmTabs* loadTabForm();
+    void unload();
+    void log(const QString& message);
+    QString programPath(const QString& relative) const;
+
+    // Connection states.
+    void setStatePanel(const QString& text, const QString& icon);
+    void clearPlugInPanels();
+    void showDisconnected();
+    void setSetFileMenus(bool enabled);
+    void disconnectMeter();
+    void ShowPluginTabs();
+
+    // Identification and the backup.
+    void identify();
+    void loadMeterDefinitions(qint32 typeNumber, int memMapNumber);
+    void sizeImage();
+    void registerBackupPages();
+    void CheckMeterIdentity();
+    void createBackup(const QString& path);
+    void armWatchdog(const PontisReply& reply);
+    void cycleFailed(const PontisReply& reply);
+    void startPlugins();
+    QString watchdogMessage() const;
+
+    std::unique_ptr<clsPluginHandler> m_pluginHandler;
+    std::unique_ptr<clsConnectionRouter> m_router;
+    PontisReply m_lastReply;
+    bool m_connected = false;
+    bool m_backupReady = false;
+    bool m_pause = false;
+    std::unique_ptr<clsSetFile> m_setFile;
+    std::shared_ptr<clsDefinitionFile> m_memMapFile;
+    QString m_programFolder;
+    QString m_backupFolder;
+    QString m_logFilePath;
+    qint32 m_lastMeterIndex = -1;
+    QSize m_startSize;
+    bool m_doLog = true;
+    bool m_unloaded = false;
+    MainLog m_log;
+
+    QWidget* m_pbMain = nullptr;
+    QPointer<frmConHlp> m_conHlp;
+    QPointer<frmConnect> m_connectDialog;
+    QPointer<frmSplash> m_splash;
+    QPointer<frmAbout> m_about;
+    std::array<StatusPanel*, 4> m_panels{};
+    QTimer* m_tmrSplash = nullptr;
+    QTimer* m_tmrUpdateMem = nullptr;
+    QTimer* m_tmrConnection = nullptr;
+    QTimer* m_tmrError = nullptr;
+    QMenu* m_mnuFile = nullptr;
+    QMenu* m_mnuHelp = nullptr;
+    QAction* m_mnuConnect = nullptr;
+    QAction* m_mnuSave = nullptr;
+    QAction* m_mnuOpen = nullptr;
+    QAction* m_mnuRestore = nullptr;
+    QAction* m_mnaExit = nullptr;
+    QAction* m_mnuIndex = nullptr;
+    QAction* m_mnuCheckUpdate = nullptr;
+    QAction* m_mnuAbout = nullptr;
+    UpdateCheck* m_updateCheck = nullptr;
+};
+
+} // namespace orvo

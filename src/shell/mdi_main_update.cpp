@@ -1,0 +1,261 @@
+// The main window: the update timer (identification, backup, read cycle) and
+// the connection watchdog.
+#include "shell/mdi_main.h"
+
+#include "comm/connection_router.h"
+#include "meter_description/definition_file.h"
+#include "meter_description/definition_table.h"
+#include "meter_description/definition_table_row.h"
+#include "meter_description/defintion_file_loader.h"
+#include "meter_description/meter.h"
+#include "meter_description/definition_value.h"
+#include "meter_description/definition_var.h"
+#include "meter_description/window_api.h"
+#include "platform/error.h"
+#include "platform/message_box.h"
+#include "plugin_host/frm_tabs.h"
+#include "plugin_host/plugin_handler.h"
+#include "setfile/set_file.h"
+#include "shell/frm_con_hlp.h"
+#include "shell/status_panel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace orvo {
+
+namespace {
+constexpr int WatchdogInterval = 2500;
+constexpr int PauseInterval = 375;
+constexpr int CycleInterval = 500;
+} // namespace
+
+void mdiMain::tmrUpdateMem_Timer() {
+    clsConnectionRouter* router = connectionRouter();
+    if (router->Updating())
+        return;
+    if (m_pause) {
+        m_pause = false;
+        m_tmrUpdateMem->setInterval(CycleInterval);
+        return;
+    }
+    const PontisReply reply = router->UpdateMemoryEvent(m_tmrError->isActive());
+    if (reply.isErrorFlagged()) {
+        cycleFailed(reply);
+        return;
+    }
+    m_tmrError->stop();
+    setStatePanel(QStringLiteral("Connected"), QStringLiteral("\\Graphic\\ok.ico"));
+    m_mnuConnect->setEnabled(true);
+    setSetFileMenus(true);
+    if (!m_connected) {
+        identify();
+        return;
+    }
+    if (!m_backupReady) {
+        if (router->UpdateStackCount() == 0) {
+            m_backupReady = true;
+            CheckMeterIdentity();
+            ShowPluginTabs();
+        }
+        return;
+    }
+    pluginHandler()->UpdatePlugins(false);
+}
+
+void mdiMain::cycleFailed(const PontisReply& reply) {
+    const int pagesRead = reply.data().isEmpty() ? 0 : static_cast<quint8>(reply.data()[0]);
+    log(QStringLiteral("Read cycle aborted because of error(") + reply.errorString() +
+        QStringLiteral("). Pages Read: ") + QString::number(pagesRead));
+    m_tmrUpdateMem->setInterval(PauseInterval);
+    m_pause = true;
+    setStatePanel(QStringLiteral("Error: ") + reply.errorString(),
+                  QStringLiteral("\\Graphic\\err.ico"));
+    if (!m_tmrError->isActive())
+        armWatchdog(reply);
+}
+
+void mdiMain::armWatchdog(const PontisReply& reply) {
+    m_tmrError->setInterval(WatchdogInterval);
+    m_tmrError->start();
+    m_lastReply = reply;
+}
+
+void mdiMain::identify() {
+    clsConnectionRouter* router = connectionRouter();
+    router->setMemSize(128, 0);
+    const PontisReply reply = router->ReadData(44, 4, true);
+    if (reply.isErrorFlagged() || reply.data().size() < 4) {
+        if (!m_tmrError->isActive())
+            armWatchdog(reply.isErrorFlagged()
+                            ? reply
+                            : PontisReply::failure(0, QStringLiteral("Short identification")));
+        return;
+    }
+    const QByteArray id = reply.data();
+    if (id[3] == 0)
+        return;
+    m_connected = true;
+    const qint32 typeNumber = BytesToLong(id.left(3));
+    loadMeterDefinitions(typeNumber, static_cast<quint8>(id[3]));
+    sizeImage();
+    registerBackupPages();
+    router->UpdateMemoryEvent(false);
+    if (router->UpdateStackCount() == 0) {
+        m_backupReady = true;
+        if (meter() && meter()->EEPROMSize() > 0)
+            CheckMeterIdentity();
+        ShowPluginTabs();
+    }
+}
+
+namespace {
+
+std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName) {
+    clsDefintionFileLoader loader;
+    loader.setFileName(fileName);
+    loader.setStdFileName(stdName);
+    loader.LoadFile();
+    return loader.definitionFile();
+}
+
+// The first field of each row of a table of addresses; rows that hold no
+// whole number are left out rather than read as address 0.
+QList<qint32> rowAddresses(const clsDefinitionTable& table) {
+    QList<qint32> addresses;
+    for (qsizetype i = 0; i < table.rowCount(); ++i) {
+        const auto row = table.rowAt(i);
+        const auto first = row ? row->var(0) : nullptr;
+        if (!first)
+            continue;
+        try {
+            addresses << valueToLong(first->data());
+        } catch (const Error&) {
+        }
+    }
+    return addresses;
+}
+
+} // namespace
+
+void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
+    clsMeter* m = meter();
+    if (!m)
+        return;
+    const QString defs = QStringLiteral("\\Definitions\\");
+    m->setMeterType(loadDefinition(
+        programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
+        programPath(defs + QStringLiteral("TypeStd.def"))));
+    m_memMapFile = loadDefinition(
+        programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
+        programPath(defs + QStringLiteral("MemMapStd.def")));
+    m->setMemMap(m_memMapFile);
+}
+
+void mdiMain::sizeImage() {
+    clsMeter* m = meter();
+    if (!m)
+        return;
+    qint32 eeprom = m->EEPROMSize();
+    if (m_memMapFile) {
+        try {
+            const qint32 override =
+                valueToLong(m_memMapFile->getValue(QStringLiteral("OverrideEEPROMSize")));
+            if (override > eeprom)
+                eeprom = override;
+        } catch (const Error&) {
+            // Not a number: the meter's own size stands.
+        }
+    }
+    connectionRouter()->setMemSize(m->RAMSize(), eeprom);
+}
+
+void mdiMain::registerBackupPages() {
+    const auto table = meter() ? meter()->table(QStringLiteral("SaveToBackupSetFile")) : nullptr;
+    if (!table) {
+        m_backupReady = true;
+        return;
+    }
+    for (const qint32 address : rowAddresses(*table))
+        if (address >= 0)
+            connectionRouter()->RegisterRead(address / 16, false, nullptr, 0);
+}
+
+QString mdiMain::identityText(const QByteArray& identity) {
+    QString text;
+    for (const char b : identity)
+        text += LongToHex(static_cast<quint8>(b), 1);
+    return text;
+}
+
+void mdiMain::CheckMeterIdentity() {
+    const PontisReply reply = connectionRouter()->getDataFromMeter(8, 4, false);
+    if (reply.isErrorFlagged()) {
+        armWatchdog(reply);
+        return;
+    }
+    const QByteArray b = reply.data();
+    if (b.size() < 4)
+        return;
+    if (static_cast<quint8>(b[0]) == 1)
+        platform::showMessage(
+            QStringLiteral("Warning!\r\nThis meter is a prototype.\r\nThis means that some "
+                           "functions may not yet\r\nwork correctly and that some functions may "
+                           "be removed and/or added in the final version.\r\n\r\nPlease report "
+                           "all problems to customer support at Norvane."),
+            QStringLiteral("Warning - This meter is a prototype"), platform::MessageButtons::Ok,
+            platform::MessageIcon::Warning);
+    const QString path = m_backupFolder + identityText(b) + QStringLiteral(".set");
+    if (QFileInfo::exists(path))
+        return;
+    createBackup(path);
+}
+
+void mdiMain::createBackup(const QString& path) {
+    clsMeter* m = meter();
+    const auto table = m ? m->table(QStringLiteral("SaveToBackupSetFile")) : nullptr;
+    if (!table || !m_setFile)
+        return;
+    qint32 size = 0;
+    try {
+        size = valueToLong(m->GetConstant(QStringLiteral("SetFileSize")));
+    } catch (const Error&) {
+        return;
+    }
+    if (size > 0)
+        m_setFile->CreateBackup(path, rowAddresses(*table), size);
+}
+
+QString mdiMain::watchdogMessage() const {
+    if (m_lastReply.InterfaceLost())
+        return QStringLiteral("Lost connection to ORVO interface");
+    if (m_lastReply.MeterSilent())
+        return QStringLiteral("Lost connection to meter");
+    if (m_lastReply.LinkDown())
+        return QStringLiteral("Lost connection to ORVO interface");
+    return QStringLiteral("Error: ") + m_lastReply.errorString();
+}
+
+void mdiMain::tmrError_Timer() {
+    m_tmrError->stop();
+    m_tmrUpdateMem->stop();
+    if (!m_lastReply.isErrorFlagged())
+        return;
+    showDisconnected();
+    m_mnuConnect->setText(QStringLiteral("Connect"));
+    m_mnuConnect->setEnabled(true);
+    setSetFileMenus(false);
+    m_setFile.reset();
+    platform::showMessage(watchdogMessage());
+    clsConnectionRouter* router = connectionRouter();
+    router->ChangePowerMode(0);
+    router->Disconnect();
+    pluginHandler()->KillMeterSpec();
+    m_connected = false;
+    hideTabForm();
+    showConHlp(0);
+    pluginHandler()->KillMe();
+    router->RemovePlugins();
+}
+
+} // namespace orvo

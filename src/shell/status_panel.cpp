@@ -1,0 +1,24 @@
+#include "shell/status_panel.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+
+namespace orvo {
+
+StatusPanel::StatusPanel(const QString& text, QWidget* parent)
+    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(text, this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 0);
+    layout->setSpacing(4);
+    layout->addWidget(m_icon);
+    layout->addWidget(m_text, 1);
+    m_icon->setFixedSize(16, 16);
+}
+
+void StatusPanel::setIconFile(const QString& path) {
+    m_iconFile = path;
+    const QIcon icon(path);
+    m_icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+}
+
+} // namespace orvo
