@@ -75,11 +75,19 @@ void DefinitionParser::addTableLine(const QString& line) {
 }
 
 void DefinitionParser::setHead(const QString& line) {
-    QStringList head = splitDefinitionFields(line);
-    if (head.size() > MaxDefinitionEntries) {
+    // Split no further than the columns kept: a huge head line costs nothing.
+    QStringList head;
+    bool dropped = false;
+    forEachDefinitionField(line, [&](QStringView field) {
+        dropped = head.size() == MaxDefinitionEntries;
+        if (!dropped)
+            head.append(field.toString());
+        return !dropped;
+    });
+    if (head.isEmpty())
+        head.append(QString());
+    if (dropped)
         note(QStringLiteral("head columns beyond %1 dropped").arg(MaxDefinitionEntries));
-        head.resize(MaxDefinitionEntries);
-    }
     m_table->setHead(head);
     m_headSeen = true;
 }

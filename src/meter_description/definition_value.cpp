@@ -1,5 +1,6 @@
 #include "meter_description/definition_value.h"
 
+#include "meter_description/definition_text.h"
 #include "meter_description/description_error.h"
 
 #include <QLocale>
@@ -26,16 +27,6 @@ int hexDigit(QChar c) {
     if (u >= u'a' && u <= u'f')
         return u - u'a' + 10;
     return -1;
-}
-
-QStringView trimBlanks(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 bool hasHexPrefix(QStringView text) {
@@ -93,7 +84,7 @@ bool readsAsDecimal(QStringView text) {
 }
 
 double textToNumber(QStringView text) {
-    const QStringView t = trimBlanks(text);
+    const QStringView t = trimSpaces(text);
     if (const auto hex = parseHex(t))
         return *hex;
     if (!readsAsDecimal(t))
@@ -121,7 +112,7 @@ template <class T> T roundedInRange(const QVariant& value) {
 } // namespace
 
 bool readsAsNumber(QStringView text) {
-    const QStringView t = trimBlanks(text);
+    const QStringView t = trimSpaces(text);
     return parseHex(t).has_value() || readsAsDecimal(t);
 }
 
@@ -129,7 +120,7 @@ TypedValue typeDefinitionText(QStringView text) {
     TypedValue typed;
     typed.numeric = readsAsNumber(text);
     if (typed.numeric && text.startsWith(u"&H") && text.size() > 2) {
-        if (const auto hex = parseHex(trimBlanks(text))) {
+        if (const auto hex = parseHex(trimSpaces(text))) {
             typed.data = *hex;
             return typed;
         }

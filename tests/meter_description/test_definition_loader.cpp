@@ -63,6 +63,7 @@ private Q_SLOTS:
     void eachLoadBuildsAFreshFile();
     void plainFilesReadWithTheSameRules();
     void filesStopAt32768Lines();
+    void headsStopAt32767Columns();
 };
 
 void TestDefinitionLoader::parse_data() {
@@ -323,6 +324,18 @@ void TestDefinitionLoader::filesStopAt32768Lines() {
     loader.LoadFile();
     QCOMPARE(loader.definitionFile()->getValue("Last"), QVariant(false));
     QCOMPARE(loader.notes().size(), 1);
+}
+
+void TestDefinitionLoader::headsStopAt32767Columns() {
+    QByteArray head;
+    for (int i = 0; i <= MaxDefinitionEntries; ++i)
+        head += "c\t";
+    QStringList notes;
+    const auto file = parseText("[DefTable Wide]\n" + head + "\n" + head + "\n", &notes);
+    const auto table = file->table(u"Wide");
+    QCOMPARE(table->Head().size(), MaxDefinitionEntries);
+    QCOMPARE(table->rowAt(0)->varCount(), MaxDefinitionEntries);
+    QCOMPARE(noteLines(notes), (QStringList{"line 2", "line 3"}));
 }
 
 QTEST_GUILESS_MAIN(TestDefinitionLoader)
