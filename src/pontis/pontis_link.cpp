@@ -13,11 +13,13 @@ PontisLink::~PontisLink() { CloseLink(); }
 void PontisLink::CloseLink() {
     if (m_transport)
         m_transport->close();
-    m_transport.reset();
+    if (m_transport && !m_transport->survivesClose())
+        m_transport.reset();
 }
 
 void PontisLink::setTransport(std::unique_ptr<Transport> transport) {
-    CloseLink();
+    if (m_transport)
+        m_transport->close();
     m_transport = std::move(transport);
 }
 

@@ -26,6 +26,9 @@ public:
                                    bool repeat) = 0;
     virtual PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) = 0;
     virtual void close() = 0;
+    // Whether the transport stays usable after close(): the in-process meter
+    // outlives the link, as a real meter does when its link is reopened.
+    virtual bool survivesClose() const { return false; }
 };
 
 } // namespace orvo

@@ -1,0 +1,324 @@
+#include "plugin_host/frm_tabs.h"
+#include "plugin_host/plugin_handler.h"
+#include "shell/status_panel.h"
+#include "shell_fixture.h"
+
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace orvo;
+using Fault = SimulatedMeter::Fault;
+using Kind = SimulatedMeter::Request::Kind;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsBehindTheSplash();
+    void idleAfterTheSplash();
+    void logOfAWholeRun();
+    void connectIdentifiesAndStartsThePlugins();
+    void prototypeGetsItsBackupOnce();
+    void unidentifiedMeterIsNeverIdentified();
+    void failedPowerModeChangeReturnsToIdle();
+    void watchdogReportsALostConnection_data();
+    void watchdogReportsALostConnection();
+    void failedCycleLogsAndPauses();
+    void disconnectAndReconnectPreselectsTheMeter();
+    void connectDialogGuards();
+    void shutDownOrder();
+    void runsWithoutALogWhenItCannotBeCreated();
+};
+
+void TestMainWindow::startsBehindTheSplash() {
+    test::ShellFixture f;
+    QVERIFY(!f.window->isVisible());
+    QVERIFY(f.window->splash() && f.window->splash()->isVisible());
+    QCOMPARE(f.window->tmrSplash()->interval(), 3000);
+    QVERIFY(f.window->tmrSplash()->isActive());
+    QCOMPARE(f.window->tmrError()->interval(), 2000);
+    QVERIFY(f.window->tmrError()->isActive());
+    QCOMPARE(f.window->tmrUpdateMem()->interval(), 500);
+    QCOMPARE(f.window->tmrConnection()->interval(), 3000);
+    QVERIFY(!f.window->tmrUpdateMem()->isActive());
+    // The folders and the log exist from the start.
+    QVERIFY(QFileInfo(f.data.path() + "/ORVO/OldSetFiles").isDir());
+    QCOMPARE(f.logMessages(), QStringList{"Started application"});
+    // The watchdog's first tick, with the empty reply, only stops the timers.
+    f.window->tmrError_Timer();
+    QVERIFY(!f.window->tmrError()->isActive());
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+}
+
+void TestMainWindow::idleAfterTheSplash() {
+    test::ShellFixture f;
+    f.endSplash();
+    QVERIFY(f.window->isVisible());
+    QVERIFY(!f.window->splash());
+    QCOMPARE(f.window->windowTitle(), "Norvane Development Kit");
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QVERIFY(f.window->statusPanel(1)->iconFile().endsWith("Graphic/dis.ico"));
+    QVERIFY(f.window->statusPanel(1)->hasIcon());
+    for (int i = 2; i <= 4; ++i)
+        QVERIFY(f.window->statusPanel(i)->text().isEmpty());
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QVERIFY(f.window->mnuConnect()->isEnabled());
+    QVERIFY(!f.window->mnuSave()->isEnabled());
+    QVERIFY(!f.window->mnuOpen()->isEnabled());
+    QVERIFY(!f.window->mnuRestore()->isEnabled());
+    QCOMPARE(f.window->mnuIndex()->shortcut(), QKeySequence(Qt::Key_F1));
+    QVERIFY(!f.window->tmrError()->isActive());
+    QVERIFY(f.window->conHlp() && f.window->conHlp()->isVisible());
+    QVERIFY(f.window->tabForm() && !f.window->tabForm()->isVisible());
+    // Wired in order: router and handler know each other and the window.
+    QCOMPARE(f.window->connectionRouter()->pluginHandler(), f.window->pluginHandler());
+    QCOMPARE(f.window->pluginHandler()->MainWindow(), f.window.get());
+    // The window keeps its size.
+    const QSize size = f.window->size();
+    f.window->resize(size + QSize(200, 100));
+    QCOMPARE(f.window->size(), size);
+    // SetStatusText writes a panel's text and tooltip, counted from 1.
+    f.window->SetStatusText(3, "Mode", "the meter's mode");
+    QCOMPARE(f.window->statusPanel(3)->text(), "Mode");
+    QCOMPARE(f.window->statusPanel(3)->toolTip(), "the meter's mode");
+    f.window->SetStatusText(9, "nowhere", "");
+}
+
+void TestMainWindow::logOfAWholeRun() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.window->KillApplication();
+    QCOMPARE(f.logMessages(), (QStringList{"Started application", "Closed applcation", ""}));
+    // Each entry is date-time, TAB, message, CR LF; the next start empties it.
+    f.window.reset();
+    f.window = std::make_unique<mdiMain>();
+    QCOMPARE(f.logMessages(), QStringList{"Started application"});
+}
+
+void TestMainWindow::connectIdentifiesAndStartsThePlugins() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.chooseMeter(0);
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connecting");
+    QCOMPARE(f.window->mnuConnect()->text(), "Disconnect");
+    QVERIFY(!f.window->mnuConnect()->isEnabled());
+    QVERIFY(f.window->tmrConnection()->isActive());
+    QCOMPARE(f.meter->powerMode(), 1);
+    f.window->tmrConnection_Timer();
+    QVERIFY(f.window->tmrUpdateMem()->isActive());
+    QVERIFY(!f.window->tmrConnection()->isActive());
+    f.tick();
+    QVERIFY(f.window->isConnected());
+    QVERIFY(f.window->backupReady());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    QVERIFY(f.window->mnuConnect()->isEnabled());
+    QVERIFY(f.window->mnuSave()->isEnabled() && f.window->mnuRestore()->isEnabled());
+    // Sized from Type258 and backed up under the meter's identity.
+    QCOMPARE(f.window->connectionRouter()->RAMSize(), 256);
+    QCOMPARE(f.window->connectionRouter()->EEPROMSize(), 2048);
+    QVERIFY(QFileInfo::exists(f.backupPath("0012D687")));
+    QVERIFY(f.messages.shown.isEmpty());
+    // The plug-ins are on their tabs, and the help picture is gone.
+    QVERIFY(!f.window->conHlp());
+    QVERIFY(f.window->tabForm()->isVisible());
+    QVERIFY(f.window->tabForm()->tabMain()->count() >= 2);
+    f.tick(3);
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+}
+
+void TestMainWindow::prototypeGetsItsBackupOnce() {
+    test::ShellFixture f;
+    f.meter->poke(false, 8, QByteArray::fromHex("010AFF00"));
+    f.endSplash();
+    f.connectAndIdentify();
+    const QString backup = f.backupPath("010AFF00");
+    QVERIFY(QFileInfo::exists(backup));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(f.messages.shown.front().title, "Warning - This meter is a prototype");
+    QCOMPARE(f.messages.shown.front().icon, platform::MessageIcon::Warning);
+    QCOMPARE(f.messages.shown.front().text,
+             "Warning!\r\nThis meter is a prototype.\r\nThis means that some functions may not "
+             "yet\r\nwork correctly and that some functions may be removed and/or added in the "
+             "final version.\r\n\r\nPlease report all problems to customer support at Norvane.");
+    // A second connect of the same meter leaves its backup as it was.
+    QFile::setPermissions(backup, QFile::ReadOwner);
+    const QDateTime written = QFileInfo(backup).lastModified();
+    f.window->mnuConnect_Click(); // disconnect
+    f.meter->poke(false, 0x20, QByteArray::fromHex("0BB8"));
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    QCOMPARE(QFileInfo(backup).lastModified(), written);
+    QCOMPARE(QDir(f.data.path() + "/ORVO/OldSetFiles").entryList(QDir::Files),
+             QStringList{"010AFF00.set"});
+}
+
+void TestMainWindow::unidentifiedMeterIsNeverIdentified() {
+    test::ShellFixture f;
+    f.meter->poke(true, 44, QByteArray::fromHex("00010200"));
+    f.endSplash();
+    f.chooseMeter(0);
+    f.window->tmrConnection_Timer();
+    f.tick(6);
+    QVERIFY(!f.window->isConnected());
+    QVERIFY(!f.window->backupReady());
+    QCOMPARE(f.window->connectionRouter()->RAMSize(), 128);
+    QCOMPARE(f.window->connectionRouter()->EEPROMSize(), 0);
+    QVERIFY(QDir(f.data.path() + "/ORVO/OldSetFiles").isEmpty());
+    QVERIFY(f.window->conHlp());
+}
+
+void TestMainWindow::failedPowerModeChangeReturnsToIdle() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.meter->scheduleFault(Fault::TimeOut, 1);
+    f.chooseMeter(0);
+    QCOMPARE(f.messages.texts(), QStringList{"Couldn't connect to ORVO interface"});
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QVERIFY(f.window->mnuConnect()->isEnabled());
+    QVERIFY(!f.window->mnuOpen()->isEnabled() && !f.window->mnuSave()->isEnabled());
+    QVERIFY(!f.window->isConnected());
+    QVERIFY(!f.window->tmrConnection()->isActive());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    const QStringList log = f.logMessages();
+    QCOMPARE(log.size(), 3);
+    QVERIFY(log[1].startsWith("Couldn't ChangePowerMode(1): "));
+    QCOMPARE(log[2], "");
+}
+
+void TestMainWindow::watchdogReportsALostConnection_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("meter falls silent") << int(Fault::Silent) << "Lost connection to meter";
+    QTest::newRow("interface lost") << int(Fault::InterfaceLost)
+                                    << "Lost connection to ORVO interface";
+}
+
+void TestMainWindow::watchdogReportsALostConnection() {
+    QFETCH(int, fault);
+    QFETCH(QString, message);
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    f.meter->scheduleFault(Fault(fault), -1);
+    f.tick();
+    QVERIFY(f.window->tmrError()->isActive());
+    QCOMPARE(f.window->tmrError()->interval(), 2500);
+    QVERIFY(f.window->lastReply().isErrorFlagged());
+    f.window->tmrError_Timer();
+    QCOMPARE(f.messages.texts(), QStringList{message});
+    QVERIFY(!f.window->tmrUpdateMem()->isActive() && !f.window->tmrError()->isActive());
+    QVERIFY(!f.window->isConnected());
+    QVERIFY(!f.window->setFile());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QVERIFY(!f.window->mnuSave()->isEnabled());
+    QVERIFY(f.window->conHlp() && f.window->conHlp()->height() == f.window->pbMain()->height());
+    QCOMPARE(f.window->connectionRouter()->UpdateStackCount(), 0);
+    // Connecting again works once the meter answers.
+    f.meter->resetFaults();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+}
+
+void TestMainWindow::failedCycleLogsAndPauses() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.meter->scheduleFault(Fault::TimeOut, 5);
+    f.tick();
+    QCOMPARE(f.window->tmrUpdateMem()->interval(), 375);
+    QVERIFY(f.window->statusPanel(1)->text().startsWith("Error: "));
+    QVERIFY(f.window->statusPanel(1)->iconFile().endsWith("err.ico"));
+    const QStringList log = f.logMessages();
+    QVERIFY(log.contains("Retry: 5 Meter did not answer simulated meter: no reply within time-out"));
+    QCOMPARE(log.back(), "Read cycle aborted because of error(Meter did not answer). Pages Read: 0");
+    // The next tick only restores the interval; the one after reads again.
+    const int reads = f.requests(Kind::Read);
+    f.tick();
+    QCOMPARE(f.window->tmrUpdateMem()->interval(), 500);
+    QCOMPARE(f.requests(Kind::Read), reads);
+    f.tick();
+    QVERIFY(f.requests(Kind::Read) > reads);
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    QVERIFY(!f.window->tmrError()->isActive());
+}
+
+void TestMainWindow::disconnectAndReconnectPreselectsTheMeter() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify(1);
+    QCOMPARE(f.window->lastMeterIndex(), 1);
+    f.window->SetStatusText(2, "x", "y");
+    f.window->mnuConnect_Click();
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.meter->powerMode(), 0);
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QVERIFY(f.window->statusPanel(2)->text().isEmpty());
+    QVERIFY(!f.window->tabForm());
+    QVERIFY(f.window->conHlp());
+    // The help picture is 50 twips shorter after a disconnect.
+    QVERIFY(f.window->conHlp()->height() < f.window->pbMain()->height());
+    QCOMPARE(f.window->connectionRouter()->UpdateStackCount(), 0);
+    f.window->mnuConnect_Click();
+    QCOMPARE(f.window->connectDialog()->lstMeterType()->currentIndex(), 1);
+    f.window->connectDialog()->cmdConnect_Click();
+    f.window->tmrConnection_Timer();
+    f.tick();
+    QVERIFY(f.window->backupReady());
+}
+
+void TestMainWindow::connectDialogGuards() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.window->mnuConnect_Click();
+    frmConnect* dialog = f.window->connectDialog();
+    QVERIFY(!f.window->isEnabled());
+    QVERIFY(dialog->isEnabled());
+    QCOMPARE(dialog->windowTitle(), "Connect to Meter");
+    QCOMPARE(dialog->names(), (QStringList{"ZentorZ2", "ZentorZ2Lite"}));
+    QCOMPARE(dialog->lstMeterType()->currentIndex(), -1); // nothing at the first connect
+    dialog->cmdConnect_Click();
+    QCOMPARE(f.messages.texts(), QStringList{"You have to chose a meter type"});
+    QVERIFY(dialog->isVisible());
+    dialog->CancelButton_Click();
+    QVERIFY(f.window->isEnabled());
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+}
+
+void TestMainWindow::shutDownOrder() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.meter->clearRequests();
+    f.window->KillApplication();
+    // Power mode 0, then nothing more reaches the meter.
+    QCOMPARE(f.meter->requests().size(), size_t(1));
+    QCOMPARE(f.meter->requests().front().kind, Kind::PowerMode);
+    QCOMPARE(f.meter->powerMode(), 0);
+    QVERIFY(!f.window->tmrUpdateMem()->isActive() && !f.window->tmrError()->isActive());
+    QVERIFY(f.window->pluginHandler() == nullptr || f.window->tabForm() == nullptr);
+    QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
+}
+
+void TestMainWindow::runsWithoutALogWhenItCannotBeCreated() {
+    test::ShellFixture f;
+    f.window.reset();
+    // A folder where the log should be: the log cannot be created.
+    QFile::remove(f.data.path() + "/ORVO/main.log");
+    QVERIFY(QDir(f.data.path()).mkpath("ORVO/main.log"));
+    f.window = std::make_unique<mdiMain>();
+    QVERIFY(!f.window->DoLog());
+    f.endSplash();
+    QCOMPARE(f.window->statusPanel(4)->text(), "No log");
+    f.window->connectionRouter()->link()->setTransport(
+        std::make_unique<SimulatorTransport>(f.meter));
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
