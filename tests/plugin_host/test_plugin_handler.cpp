@@ -24,6 +24,8 @@ private Q_SLOTS:
     void failuresEndOnlyTheirEntry();
     void corruptListClosesTheProgram_data();
     void corruptListClosesTheProgram();
+    void killApplicationMayReleaseTheHandler_data();
+    void killApplicationMayReleaseTheHandler();
     void whichListIsRead_data();
     void whichListIsRead();
     void listWithoutEntriesCreatesNothing_data();
@@ -210,6 +212,36 @@ void TestPluginHandler::corruptListClosesTheProgram() {
     QCOMPARE(f.main.killed, 1);
     QCOMPARE(f.handler.pluginCount(), 0);
     QVERIFY(f.probeLog().isEmpty());
+}
+
+namespace {
+// A main window whose KillApplication releases the handler at once, as the
+// program's shut-down does.
+class ReleasingMainClass : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void KillApplication() { handler.reset(); }
+    std::unique_ptr<clsPluginHandler> handler = std::make_unique<clsPluginHandler>();
+};
+} // namespace
+
+void TestPluginHandler::killApplicationMayReleaseTheHandler_data() {
+    QTest::addColumn<bool>("corrupt");
+    QTest::newRow("corrupt list") << true;
+    QTest::newRow("unreadable list") << false;
+}
+
+void TestPluginHandler::killApplicationMayReleaseTheHandler() {
+    QFETCH(bool, corrupt);
+    HandlerFixture f;
+    if (corrupt)
+        f.writeDefaultList("<MeterPlugins>\r\n<Plugin>\r\n");
+    ReleasingMainClass main;
+    main.handler->MainClass(&main);
+    main.handler->ZAVPluginFile(f.perMachineListPath());
+    main.handler->loadPlugins();
+    QVERIFY(!main.handler);
+    QCOMPARE(f.messages.shown.size(), 1);
 }
 
 void TestPluginHandler::whichListIsRead_data() {
