@@ -89,14 +89,18 @@ QVariant convertArgument(const QVariant& value, QMetaType type, const QString& m
 QVariant callMethod(const Target& t, int index, const QString& member, QVariantList& args) {
     const QMetaMethod m = t.meta->method(index);
     const QMetaType returnType = m.returnMetaType();
+    // A member returning QVariant writes into the result itself, not into a
+    // QVariant held inside it.
+    const bool returnsVariant = returnType.id() == QMetaType::QVariant;
     QVariant result;
-    if (returnType.isValid() && returnType.id() != QMetaType::Void)
+    if (returnType.isValid() && returnType.id() != QMetaType::Void && !returnsVariant)
         result = QVariant(returnType, nullptr);
 
     std::vector<QVariant> storage;
     storage.reserve(static_cast<size_t>(args.size()));
     std::array<void*, MaxArgs + 1> argv{};
-    argv[0] = result.isValid() ? result.data() : nullptr;
+    argv[0] = returnsVariant ? static_cast<void*>(&result)
+                             : (result.isValid() ? result.data() : nullptr);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QMetaType type = parameterType(m, static_cast<int>(i));
         storage.push_back(convertArgument(args[i], type, member));

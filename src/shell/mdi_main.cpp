@@ -308,8 +308,8 @@ void mdiMain::unload() {
         m_router->ChangePowerMode(0);
         m_router->KillMe();
     }
-    m_router.reset();
-    m_pluginHandler.reset();
+    // The router and the handler are released with the window: a shut-down
+    // can start inside one of their own calls (a corrupt plug-in list).
     delete m_connectDialog;
     delete m_conHlp;
     delete m_about;

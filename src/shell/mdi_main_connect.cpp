@@ -124,6 +124,8 @@ void mdiMain::ShowPluginTabs() {
     form->resize(m_pbMain->size());
     form->tabMain()->resize(form->size());
     pluginHandler()->loadPlugins();
+    if (m_unloaded) // the plug-in list closed the program
+        return;
     pluginHandler()->UpdatePlugins(false);
 }
 

@@ -30,6 +30,7 @@ public:
     Q_INVOKABLE void Pages(const QList<qint32>& pages) { lastPages = pages; }
     Q_INVOKABLE void Fail() { throw Error(5, QStringLiteral("callee"), QStringLiteral("boom")); }
     Q_INVOKABLE QObject* Self() { return this; }
+    Q_INVOKABLE QVariant Value(int which) { return which ? QVariant(7) : QVariant(false); }
 
     QList<qint32> lastPages;
 
@@ -58,6 +59,11 @@ void TestLateBinding::callsWithoutRegardToCase() {
     Callee c;
     QCOMPARE(invoke(&c, QStringLiteral("aDD"), {2, 40}).toInt(), 42);
     QCOMPARE(toObject(invoke(&c, QStringLiteral("self"))), &c);
+    // A QVariant result arrives as itself, not wrapped in another QVariant.
+    const QVariant seven = invoke(&c, QStringLiteral("value"), {1});
+    QCOMPARE(seven.metaType().id(), QMetaType::Int);
+    QCOMPARE(seven.toInt(), 7);
+    QCOMPARE(invoke(&c, QStringLiteral("value"), {0}).metaType().id(), QMetaType::Bool);
 }
 
 void TestLateBinding::byReferenceArgumentIsWrittenBack() {

@@ -1,3 +1,4 @@
+#include "meter_description/definition_scrambler.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "shell/status_panel.h"
@@ -27,6 +28,7 @@ private Q_SLOTS:
     void disconnectAndReconnectPreselectsTheMeter();
     void connectDialogGuards();
     void shutDownOrder();
+    void corruptPluginListClosesTheProgram();
     void runsWithoutALogWhenItCannotBeCreated();
 };
 
@@ -301,6 +303,22 @@ void TestMainWindow::shutDownOrder() {
     QCOMPARE(f.meter->powerMode(), 0);
     QVERIFY(!f.window->tmrUpdateMem()->isActive() && !f.window->tmrError()->isActive());
     QVERIFY(f.window->pluginHandler() == nullptr || f.window->tabForm() == nullptr);
+    QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
+}
+
+void TestMainWindow::corruptPluginListClosesTheProgram() {
+    test::ShellFixture f;
+    QFile list(f.data.path() + "/ORVO/ZAV_plugins.xml");
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write(scrambleDefinitionBytes("<MeterPlugins>\r\n<Plugin>\r\n"));
+    list.close();
+    f.endSplash();
+    f.connectAndIdentify();
+    QCOMPARE(f.messages.texts(),
+             QStringList{"The function specification file is corrupt. Please reinstall the "
+                         "application or contact support."});
+    QVERIFY(!f.window->isVisible());
+    QCOMPARE(f.meter->powerMode(), 0);
     QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
 }
 

@@ -47,6 +47,7 @@ void say(const QString& line) {
 std::optional<MeterEmulator::Options> options(const QCommandLineParser& parser) {
     MeterEmulator::Options o;
     o.profile = parser.value(QStringLiteral("profile"));
+    o.definitions = parser.value(QStringLiteral("definitions"));
     o.port.tty = parser.value(QStringLiteral("tty"));
     o.port.linkPath = parser.value(QStringLiteral("link"));
     bool ok = false;
@@ -75,6 +76,10 @@ int main(int argc, char* argv[]) {
     parser.addHelpOption();
     parser.addOptions({
         {QStringLiteral("profile"), QStringLiteral("Meter profile file."), QStringLiteral("file")},
+        {QStringLiteral("definitions"),
+         QStringLiteral("Definitions folder for the profile's memory-map names (default: "
+                        "Definitions beside the profile)."),
+         QStringLiteral("folder")},
         {QStringLiteral("tty"), QStringLiteral("Serve this tty instead of a new pseudo-terminal."),
          QStringLiteral("path")},
         {QStringLiteral("link"),

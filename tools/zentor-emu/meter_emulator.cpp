@@ -1,3 +1,5 @@
+#include <QFileInfo>
+#include "pontis/profile_resolver.h"
 #include "meter_emulator.h"
 
 #include "platform/error.h"
@@ -31,7 +33,13 @@ MeterEmulator::MeterEmulator(const Options& options, QObject* parent)
 bool MeterEmulator::start(QString* error) {
     if (!m_options.profile.isEmpty()) {
         try {
-            m_meter.loadProfile(m_options.profile);
+            // Named live values resolve through the definitions beside the
+            // profile unless a folder is given.
+            const QString definitions =
+                m_options.definitions.isEmpty()
+                    ? QFileInfo(m_options.profile).absolutePath() + QStringLiteral("/Definitions")
+                    : m_options.definitions;
+            loadProfileWithDefinitions(m_meter, m_options.profile, definitions);
         } catch (const Error& e) {
             *error = e.description();
             return false;

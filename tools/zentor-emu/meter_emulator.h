@@ -22,6 +22,7 @@ public:
     struct Options {
         EmulatorPort::Options port;
         QString profile;
+        QString definitions; // resolves the profile's memory-map names
         std::uint8_t busAddress = 127;
     };
 
