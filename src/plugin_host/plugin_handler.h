@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_list.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 
 namespace orvo {
 
-class frmTabs;
 class TabPanel;
 
 // Owns the plug-ins of the connected meter: builds the meter object, reads
