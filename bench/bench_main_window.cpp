@@ -19,7 +19,9 @@ using namespace orvo;
 
 namespace {
 
-QString programFolder() { return QStringLiteral(ORVO_PROGRAM_DIR); }
+QString programFolder() {
+    return QStringLiteral(ORVO_PROGRAM_DIR);
+}
 
 double residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));

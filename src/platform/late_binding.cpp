@@ -99,8 +99,8 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     std::vector<QVariant> storage;
     storage.reserve(static_cast<size_t>(args.size()));
     std::array<void*, MaxArgs + 1> argv{};
-    argv[0] = returnsVariant ? static_cast<void*>(&result)
-                             : (result.isValid() ? result.data() : nullptr);
+    argv[0] =
+        returnsVariant ? static_cast<void*>(&result) : (result.isValid() ? result.data() : nullptr);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QMetaType type = parameterType(m, static_cast<int>(i));
         storage.push_back(convertArgument(args[i], type, member));
@@ -128,7 +128,9 @@ bool isFlagTrue(const QVariant& value) {
     return ok && n == -1;
 }
 
-bool isObject(const QVariant& value) { return toObject(value) != nullptr; }
+bool isObject(const QVariant& value) {
+    return toObject(value) != nullptr;
+}
 
 QObject* toObject(const QVariant& value) {
     if (!value.isValid() || !(value.metaType().flags() & QMetaType::PointerToQObject))
@@ -136,7 +138,9 @@ QObject* toObject(const QVariant& value) {
     return *static_cast<QObject* const*>(value.constData());
 }
 
-QVariant fromObject(QObject* object) { return QVariant::fromValue(object); }
+QVariant fromObject(QObject* object) {
+    return QVariant::fromValue(object);
+}
 
 QVariant invoke(const QVariant& target, const QString& member, QVariantList& args) {
     const Target t = resolve(target);

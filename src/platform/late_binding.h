@@ -17,7 +17,9 @@ namespace orvo::platform {
 // Flags across the contract: true is -1, false is 0.
 inline constexpr short FlagTrue = -1;
 inline constexpr short FlagFalse = 0;
-inline short toFlag(bool value) { return value ? FlagTrue : FlagFalse; }
+inline short toFlag(bool value) {
+    return value ? FlagTrue : FlagFalse;
+}
 // The host tests a flag for true by comparing with -1 only.
 bool isFlagTrue(const QVariant& value);
 

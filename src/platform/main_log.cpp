@@ -5,7 +5,9 @@
 
 namespace orvo {
 
-MainLog::~MainLog() { close(); }
+MainLog::~MainLog() {
+    close();
+}
 
 bool MainLog::open(const QString& path) {
     close();

@@ -8,11 +8,17 @@ namespace {
 MessageBoxService* g_service = nullptr;
 }
 
-QString defaultMessageTitle() { return QStringLiteral("ORVO"); }
+QString defaultMessageTitle() {
+    return QStringLiteral("ORVO");
+}
 
-MessageBoxService* messageBoxService() { return g_service; }
+MessageBoxService* messageBoxService() {
+    return g_service;
+}
 
-void setMessageBoxService(MessageBoxService* service) { g_service = service; }
+void setMessageBoxService(MessageBoxService* service) {
+    g_service = service;
+}
 
 MessageResult showMessage(const QString& text, const QString& title, MessageButtons buttons,
                           MessageIcon icon) {

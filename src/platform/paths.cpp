@@ -29,7 +29,9 @@ QString dataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
-void setDataFolderOverride(const QString& folder) { g_dataOverride = folder; }
+void setDataFolderOverride(const QString& folder) {
+    g_dataOverride = folder;
+}
 
 QString programFolder() {
     if (!g_programOverride.isEmpty())
@@ -39,7 +41,9 @@ QString programFolder() {
     return QDir::currentPath();
 }
 
-void setProgramFolderOverride(const QString& folder) { g_programOverride = folder; }
+void setProgramFolderOverride(const QString& folder) {
+    g_programOverride = folder;
+}
 
 QString resolvePath(const QString& base, const QString& relative) {
     QString rel = relative;

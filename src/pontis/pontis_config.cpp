@@ -25,7 +25,8 @@ PontisConfig PontisConfig::read(const QString& path) {
     QSettings ini(path, QSettings::IniFormat);
     PontisConfig c;
     c.folder = QFileInfo(path).absolutePath();
-    c.transport = ini.value(QStringLiteral("transport"), c.transport).toString().trimmed().toLower();
+    c.transport =
+        ini.value(QStringLiteral("transport"), c.transport).toString().trimmed().toLower();
     c.profile = ini.value(QStringLiteral("profile"), c.profile).toString().trimmed();
     c.device = ini.value(QStringLiteral("device"), c.device).toString().trimmed();
     c.baudRate = ini.value(QStringLiteral("baud"), c.baudRate).toInt();

@@ -8,7 +8,9 @@ namespace orvo {
 
 PontisLink::PontisLink(QObject* parent) : QObject(parent) {}
 
-PontisLink::~PontisLink() { CloseLink(); }
+PontisLink::~PontisLink() {
+    CloseLink();
+}
 
 void PontisLink::CloseLink() {
     if (m_transport)
@@ -37,7 +39,9 @@ PontisReply PontisLink::notOpen() const {
                                 QStringLiteral("No link device"), m_openError);
 }
 
-bool PontisLink::addressValid(const QByteArray& address) { return address.size() == 2; }
+bool PontisLink::addressValid(const QByteArray& address) {
+    return address.size() == 2;
+}
 
 PontisReply PontisLink::SetPowerMode(qint16 index) {
     Transport* t = transport();
@@ -52,8 +56,8 @@ PontisReply PontisLink::ReadMemory(const QByteArray& address, quint8 length, boo
     Transport* t = transport();
     if (!t)
         return notOpen();
-    const auto a = static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) |
-                                              std::uint8_t(address[1]));
+    const auto a =
+        static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
     return t->readMemory(a, length, ram, repeat);
 }
 
@@ -64,8 +68,8 @@ PontisReply PontisLink::WriteMemory(const QByteArray& address, const QByteArray&
     Transport* t = transport();
     if (!t)
         return notOpen();
-    const auto a = static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) |
-                                              std::uint8_t(address[1]));
+    const auto a =
+        static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
     return t->writeMemory(a, data, ram);
 }
 

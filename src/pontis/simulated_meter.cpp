@@ -13,7 +13,9 @@ constexpr std::int64_t WalkStepMs = 500;
 constexpr int PageSize = 16;
 constexpr std::int32_t MaxImageSize = 65536; // addresses reach the meter as two bytes
 
-std::int64_t wallClockMs() { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t wallClockMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 PontisReply faultReply(SimulatedMeter::Fault fault) {
     using F = SimulatedMeter::Fault;
@@ -79,7 +81,9 @@ void SimulatedMeter::scheduleFault(Fault fault, int count) {
         m_faults.push_back({fault, count < 0 ? -1 : count});
 }
 
-void SimulatedMeter::resetFaults() { m_faults.clear(); }
+void SimulatedMeter::resetFaults() {
+    m_faults.clear();
+}
 
 std::optional<PontisReply> SimulatedMeter::takeFault(Request::Kind kind) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
@@ -112,18 +116,17 @@ PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t lengt
     followClock();
     const QByteArray& image = ram ? m_ram : m_eeprom;
     if (address + n > image.size())
-        return PontisReply::failure(0, QStringLiteral("Address out of range"),
-                                    QStringLiteral("simulated meter: read of %1 bytes at %2")
-                                        .arg(n)
-                                        .arg(address));
+        return PontisReply::failure(
+            0, QStringLiteral("Address out of range"),
+            QStringLiteral("simulated meter: read of %1 bytes at %2").arg(n).arg(address));
     PontisReply reply;
     reply.setData(image.mid(address, n));
     return reply;
 }
 
 PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray& data, bool ram) {
-    m_requests.push_back({Request::Kind::Write, address, static_cast<std::int32_t>(data.size()),
-                          ram, false});
+    m_requests.push_back(
+        {Request::Kind::Write, address, static_cast<std::int32_t>(data.size()), ram, false});
     if (auto fault = takeFault(Request::Kind::Write))
         return *fault;
     if (!awake())

@@ -41,9 +41,11 @@ QByteArray hexBytes(const QString& text, const QString& where) {
 
 SimulatedMeter::Fault faultNamed(const QString& name, const QString& where) {
     using F = SimulatedMeter::Fault;
-    static const std::pair<const char*, F> kinds[] = {
-        {"timeout", F::TimeOut}, {"repeat", F::Repeat}, {"writefail", F::WriteFail},
-        {"silent", F::Silent},   {"lost", F::InterfaceLost}};
+    static const std::pair<const char*, F> kinds[] = {{"timeout", F::TimeOut},
+                                                      {"repeat", F::Repeat},
+                                                      {"writefail", F::WriteFail},
+                                                      {"silent", F::Silent},
+                                                      {"lost", F::InterfaceLost}};
     for (const auto& [text, fault] : kinds)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
             return fault;
@@ -55,7 +57,8 @@ SimulatedMeter::Location locate(const QString& name, const QString& where,
                                 const SimulatedMeter::Resolver& resolver) {
     const QStringList parts = name.split(QLatin1Char(':'));
     const QString memory = parts.front().toLower();
-    if (parts.size() >= 3 && (memory == QLatin1String("ram") || memory == QLatin1String("eeprom"))) {
+    if (parts.size() >= 3 &&
+        (memory == QLatin1String("ram") || memory == QLatin1String("eeprom"))) {
         SimulatedMeter::Location loc;
         loc.ram = memory == QLatin1String("ram");
         loc.address = static_cast<std::int32_t>(number(parts[1], where));
@@ -63,8 +66,8 @@ SimulatedMeter::Location locate(const QString& name, const QString& where,
         if (size < 1 || size > 4)
             fail(where, QStringLiteral("a live value has 1 to 4 bytes"));
         loc.size = static_cast<std::uint8_t>(size);
-        loc.isSigned = parts.size() > 3 && parts[3].compare(QLatin1String("signed"),
-                                                            Qt::CaseInsensitive) == 0;
+        loc.isSigned =
+            parts.size() > 3 && parts[3].compare(QLatin1String("signed"), Qt::CaseInsensitive) == 0;
         return loc;
     }
     if (resolver)

@@ -11,8 +11,8 @@ namespace orvo {
 struct LinkSettings {
     std::int32_t vendorId = 0;
     std::int32_t productId = 0;
-    std::uint8_t busAddress = 0;      // the meter's address on the link
-    std::int32_t replyTimeoutMs = 0;  // how long to wait for a reply
+    std::uint8_t busAddress = 0;     // the meter's address on the link
+    std::int32_t replyTimeoutMs = 0; // how long to wait for a reply
 };
 
 // One way of reaching a meter: the in-process simulated meter or a serial line.

@@ -11,9 +11,13 @@ DesktopServices g_real;
 DesktopServices* g_installed = nullptr;
 } // namespace
 
-DesktopServices& DesktopServices::instance() { return g_installed ? *g_installed : g_real; }
+DesktopServices& DesktopServices::instance() {
+    return g_installed ? *g_installed : g_real;
+}
 
-void DesktopServices::install(DesktopServices* services) { g_installed = services; }
+void DesktopServices::install(DesktopServices* services) {
+    g_installed = services;
+}
 
 QString qtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -43,6 +47,8 @@ std::optional<QString> DesktopServices::fileDialog(const FileDialogRequest& requ
     return dialog.selectedFiles().front();
 }
 
-bool DesktopServices::shellOpen(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopServices::shellOpen(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 } // namespace orvo

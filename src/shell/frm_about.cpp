@@ -14,8 +14,8 @@ frmAbout::frmAbout(const QString& programFolder, QWidget* parent)
       m_title(new QLabel(QStringLiteral("ORVO, the Norvane Development Kit for Norvane Zentor "
                                         "(2009-08-04)"),
                          this)),
-      m_contact(new QLabel(QStringLiteral("Norvane customer support: support@norvane.example"),
-                           this)) {
+      m_contact(
+          new QLabel(QStringLiteral("Norvane customer support: support@norvane.example"), this)) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Norvane Development Kit for Norvane Zentor"));
     auto* layout = new QVBoxLayout(this);

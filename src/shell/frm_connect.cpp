@@ -85,7 +85,9 @@ void frmConnect::CancelButton_Click() {
     close();
 }
 
-void frmConnect::reject() { close(); }
+void frmConnect::reject() {
+    close();
+}
 
 void frmConnect::closeEvent(QCloseEvent* event) {
     finish();

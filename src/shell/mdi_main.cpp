@@ -38,13 +38,15 @@ mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent) {
     buildStatusBar();
     buildTimers();
     m_updateCheck = new UpdateCheck(this);
-    resize(platform::twipsToPixels(ClientWidthTwips),
-           platform::twipsToPixels(ClientHeightTwips) + menuBar()->sizeHint().height() +
-               statusBar()->sizeHint().height());
+    resize(platform::twipsToPixels(ClientWidthTwips), platform::twipsToPixels(ClientHeightTwips) +
+                                                          menuBar()->sizeHint().height() +
+                                                          statusBar()->sizeHint().height());
     load();
 }
 
-mdiMain::~mdiMain() { unload(); }
+mdiMain::~mdiMain() {
+    unload();
+}
 
 void mdiMain::buildMenus() {
     m_mnuFile = menuBar()->addMenu(QStringLiteral("File"));
@@ -55,12 +57,12 @@ void mdiMain::buildMenus() {
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    m_mnuConnect = add(m_mnuFile, "mnuConnect", QStringLiteral("Connect"),
-                       &mdiMain::mnuConnect_Click);
+    m_mnuConnect =
+        add(m_mnuFile, "mnuConnect", QStringLiteral("Connect"), &mdiMain::mnuConnect_Click);
     m_mnuFile->addSeparator();
     m_mnuSave = add(m_mnuFile, "mnuSave", QStringLiteral("Save Setfile"), &mdiMain::mnuSave_Click);
-    m_mnuOpen = add(m_mnuFile, "mnuOpen", QStringLiteral("Upload Setfile"),
-                    &mdiMain::mnuOpen_Click);
+    m_mnuOpen =
+        add(m_mnuFile, "mnuOpen", QStringLiteral("Upload Setfile"), &mdiMain::mnuOpen_Click);
     m_mnuFile->addSeparator();
     m_mnuRestore = add(m_mnuFile, "mnuRestore", QStringLiteral("Restore Original Setfile"),
                        &mdiMain::mnuRestore_Click);
@@ -283,7 +285,9 @@ void mdiMain::KillApplication() {
     close();
 }
 
-void mdiMain::mnaExit_Click() { KillApplication(); }
+void mdiMain::mnaExit_Click() {
+    KillApplication();
+}
 
 void mdiMain::closeEvent(QCloseEvent* event) {
     unload();

@@ -26,8 +26,8 @@ void mdiMain::mnuConnect_Click() {
     }
     setEnabled(false);
     delete m_connectDialog;
-    m_connectDialog = new frmConnect(this, programPath(QStringLiteral(".\\config\\Meters.lst")),
-                                     this);
+    m_connectDialog =
+        new frmConnect(this, programPath(QStringLiteral(".\\config\\Meters.lst")), this);
     m_connectDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_connectDialog->LastMeter(static_cast<qint16>(m_lastMeterIndex));
     m_connectDialog->show();
@@ -80,16 +80,16 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     m_mnuConnect->setEnabled(false);
     clsPluginHandler* handler = pluginHandler();
     // The name is taken whole, trailing blanks included.
-    handler->setMeter(programPath(QStringLiteral("\\Definitions\\Meter") + MeterName +
-                                  QStringLiteral(".def")),
-                      programPath(QStringLiteral("\\Definitions\\MeterStd.def")));
+    handler->setMeter(
+        programPath(QStringLiteral("\\Definitions\\Meter") + MeterName + QStringLiteral(".def")),
+        programPath(QStringLiteral("\\Definitions\\MeterStd.def")));
     const qint16 powerMode = meter() ? meter()->PowerMode() : qint16(0);
     const PontisReply reply = connectionRouter()->ChangePowerMode(powerMode);
     if (reply.isErrorFlagged()) {
         setStatePanel(QStringLiteral("Error: ") + reply.errorString(),
                       QStringLiteral("\\Graphic\\err.ico"));
-        log(QStringLiteral("Couldn't ChangePowerMode(%1): ").arg(powerMode) +
-            reply.DebugString() + QStringLiteral("\r\n"));
+        log(QStringLiteral("Couldn't ChangePowerMode(%1): ").arg(powerMode) + reply.DebugString() +
+            QStringLiteral("\r\n"));
         platform::showMessage(QStringLiteral("Couldn't connect to ORVO interface"));
         m_mnuConnect->setText(QStringLiteral("Connect"));
         m_mnuConnect->setEnabled(true);

@@ -6,10 +6,10 @@
 #include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
-#include "meter_description/defintion_file_loader.h"
-#include "meter_description/meter.h"
 #include "meter_description/definition_value.h"
 #include "meter_description/definition_var.h"
+#include "meter_description/defintion_file_loader.h"
+#include "meter_description/meter.h"
 #include "meter_description/window_api.h"
 #include "platform/error.h"
 #include "platform/message_box.h"
@@ -143,12 +143,11 @@ void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
     if (!m)
         return;
     const QString defs = QStringLiteral("\\Definitions\\");
-    m->setMeterType(loadDefinition(
-        programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
-        programPath(defs + QStringLiteral("TypeStd.def"))));
-    m_memMapFile = loadDefinition(
-        programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
-        programPath(defs + QStringLiteral("MemMapStd.def")));
+    m->setMeterType(loadDefinition(programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
+                                   programPath(defs + QStringLiteral("TypeStd.def"))));
+    m_memMapFile =
+        loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
+                       programPath(defs + QStringLiteral("MemMapStd.def")));
     m->setMemMap(m_memMapFile);
 }
 

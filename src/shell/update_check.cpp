@@ -14,7 +14,8 @@ namespace orvo {
 
 namespace {
 
-const QString InstalledVersionKey = QStringLiteral("HKLM\\Software\\Norvane Development Kit\\version");
+const QString InstalledVersionKey =
+    QStringLiteral("HKLM\\Software\\Norvane Development Kit\\version");
 
 [[noreturn]] void fail(const QString& description) {
     throw Error(errnum::TypeMismatch, QStringLiteral("UpdateCheck"), description);
@@ -84,7 +85,9 @@ void UpdateCheck::stop() {
     }
 }
 
-void UpdateCheck::onConnected() { m_socket->write(request(m_settings.host)); }
+void UpdateCheck::onConnected() {
+    m_socket->write(request(m_settings.host));
+}
 
 void UpdateCheck::onReadyRead() {
     // The first arrival is taken as the whole answer.
@@ -112,7 +115,8 @@ void UpdateCheck::onTimeout() {
 void UpdateCheck::examine(const QByteArray& answer) {
     const QString text = QString::fromLatin1(answer);
     if (!text.contains(QLatin1String("HTTP/1.1 200 OK"))) {
-        platform::showMessage(QStringLiteral("Couldn't find the version file on the update server"));
+        platform::showMessage(
+            QStringLiteral("Couldn't find the version file on the update server"));
         return;
     }
     try {
@@ -127,8 +131,8 @@ void UpdateCheck::examine(const QByteArray& answer) {
 }
 
 void UpdateCheck::compare(qint32 serverVersion) {
-    platform::Registry registry(platform::resolvePath(m_programFolder,
-                                                      platform::Registry::defaultFileName()));
+    platform::Registry registry(
+        platform::resolvePath(m_programFolder, platform::Registry::defaultFileName()));
     registry.load();
     const auto installed = registry.read(InstalledVersionKey);
     if (!installed)

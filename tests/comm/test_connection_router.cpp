@@ -63,15 +63,14 @@ void TestConnectionRouter::getDataFromMeter_data() {
     QTest::newRow("length 0") << 128 << 2048 << 0 << 0 << true
                               << unsigned(PontisReply::Unavailable);
     QTest::newRow("RAM inside") << 128 << 2048 << 120 << 8 << true << none;
-    QTest::newRow("RAM past the end") << 128 << 2048 << 121 << 8 << true
-                                      << unsigned(PontisReply::Range);
+    QTest::newRow("RAM past the end")
+        << 128 << 2048 << 121 << 8 << true << unsigned(PontisReply::Range);
     QTest::newRow("EEPROM ends at the end") << 128 << 2048 << 2044 << 4 << false << none;
-    QTest::newRow("EEPROM one byte further") << 128 << 2048 << 2045 << 4 << false
-                                             << unsigned(PontisReply::Range);
-    QTest::newRow("EEPROM size 0") << 128 << 0 << 0 << 1 << false
-                                   << unsigned(PontisReply::Range);
-    QTest::newRow("address near int max") << 128 << 2048 << 2147483647 << 2 << true
-                                          << unsigned(PontisReply::Range);
+    QTest::newRow("EEPROM one byte further")
+        << 128 << 2048 << 2045 << 4 << false << unsigned(PontisReply::Range);
+    QTest::newRow("EEPROM size 0") << 128 << 0 << 0 << 1 << false << unsigned(PontisReply::Range);
+    QTest::newRow("address near int max")
+        << 128 << 2048 << 2147483647 << 2 << true << unsigned(PontisReply::Range);
 }
 
 void TestConnectionRouter::getDataFromMeter() {
@@ -115,9 +114,9 @@ void TestConnectionRouter::persistantReadRetriesFiveTimesAndLogs() {
     const QStringList log = f.logMessages();
     QCOMPARE(log.size(), 5);
     for (int i = 0; i < 5; ++i)
-        QCOMPARE(log[i], QStringLiteral("Retry: %1 %2 %3")
-                             .arg(i + 1)
-                             .arg(r.errorString(), r.DebugString()));
+        QCOMPARE(
+            log[i],
+            QStringLiteral("Retry: %1 %2 %3").arg(i + 1).arg(r.errorString(), r.DebugString()));
     // Without retry logging the same failure leaves the log alone.
     f.router.setRetryLogging(false);
     f.router.PersistantRead(32, true);
@@ -213,9 +212,9 @@ void TestConnectionRouter::pluginsCallItByName() {
     platform::invoke(router, "SETMEMSIZE", {128, 2048});
     f.meter->poke(true, 16, QByteArray::fromHex("0190"));
     platform::invoke(router, "PersistantRead", {16, QVariant::fromValue<short>(-1)});
-    const QVariant reply = platform::invoke(router, "getDataFromMeter",
-                                            {16, QVariant::fromValue<short>(2),
-                                             QVariant::fromValue<short>(-1)});
+    const QVariant reply =
+        platform::invoke(router, "getDataFromMeter",
+                         {16, QVariant::fromValue<short>(2), QVariant::fromValue<short>(-1)});
     // The image holds what the router read last; here nothing was copied yet.
     QCOMPARE(platform::getProperty(reply, "isErrorFlagged").toInt(), 0);
     QCOMPARE(platform::getProperty(reply, "data").toByteArray().size(), 2);

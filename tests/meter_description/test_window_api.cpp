@@ -5,7 +5,6 @@
 
 using namespace orvo;
 
-
 class TestWindowApi : public QObject {
     Q_OBJECT
 private Q_SLOTS:

@@ -71,11 +71,11 @@ void TestComponents::failuresRaiseAndNeverCrash_data() {
     QTest::addColumn<QByteArray>("registry");
     QTest::addColumn<QString>("progId");
     QTest::newRow("not registered") << QByteArray("Other.Thing=x.so\n") << "Sample.Echo";
-    QTest::newRow("missing library") << QByteArray("Sample.Echo=/nonexistent/lib.so\n")
-                                     << "Sample.Echo";
+    QTest::newRow("missing library")
+        << QByteArray("Sample.Echo=/nonexistent/lib.so\n") << "Sample.Echo";
     QTest::newRow("not a library") << QByteArray("Sample.Echo=components.reg\n") << "Sample.Echo";
-    QTest::newRow("corrupt registry") << QByteArray("\xff\xfe=\x00\x01garbage\n=\n==\n", 17)
-                                      << "Sample.Echo";
+    QTest::newRow("corrupt registry")
+        << QByteArray("\xff\xfe=\x00\x01garbage\n=\n==\n", 17) << "Sample.Echo";
     QTest::newRow("library that does not serve it")
         << ("Sample.Other=" + SampleLibrary.toUtf8() + "\n") << "Sample.Other";
 }

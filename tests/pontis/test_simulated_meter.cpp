@@ -55,8 +55,8 @@ void TestSimulatedMeter::newReplyIsClean() {
 }
 
 void TestSimulatedMeter::routerFlagsMakeTheReplyFlagged() {
-    for (auto set : {&PontisReply::setRangeError, &PontisReply::setNotAvailable,
-                     &PontisReply::setBusy}) {
+    for (auto set :
+         {&PontisReply::setRangeError, &PontisReply::setNotAvailable, &PontisReply::setBusy}) {
         PontisReply r;
         (r.*set)();
         QVERIFY(r.isErrorFlagged());
@@ -129,14 +129,14 @@ void TestSimulatedMeter::faultSchedule_data() {
     const unsigned F = PontisReply::Failed;
     QTest::newRow("time-out") << Fault::TimeOut << false
                               << (F | PontisReply::TimeOut | PontisReply::Silent);
-    QTest::newRow("time-out on write") << Fault::TimeOut << true
-                                       << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("time-out on write")
+        << Fault::TimeOut << true << (F | PontisReply::TimeOut | PontisReply::Silent);
     QTest::newRow("repeat") << Fault::Repeat << false << (F | PontisReply::Repeat);
     QTest::newRow("write fails") << Fault::WriteFail << true << F;
     QTest::newRow("silent") << Fault::Silent << false
                             << (F | PontisReply::TimeOut | PontisReply::Silent);
-    QTest::newRow("interface lost") << Fault::InterfaceLost << false
-                                    << (F | PontisReply::Lost | PontisReply::Down);
+    QTest::newRow("interface lost")
+        << Fault::InterfaceLost << false << (F | PontisReply::Lost | PontisReply::Down);
 }
 
 void TestSimulatedMeter::faultSchedule() {
@@ -176,8 +176,14 @@ void TestSimulatedMeter::liveValuesWalkWithinTheirRange() {
     SimulatedMeter m;
     m.setManualClock(true);
     m.setPowerMode(1);
-    m.addLiveValue({"co2", {true, 16, 2, false}, SimulatedMeter::LiveValue::Kind::Walk, 400,
-                    2000, 450, 30, 0});
+    m.addLiveValue({"co2",
+                    {true, 16, 2, false},
+                    SimulatedMeter::LiveValue::Kind::Walk,
+                    400,
+                    2000,
+                    450,
+                    30,
+                    0});
     QCOMPARE(m.readMemory(16, 2, true, false).data(), QByteArray::fromHex("01C2"));
     QSet<QByteArray> seen;
     for (int i = 0; i < 200; ++i) {
@@ -215,16 +221,26 @@ void TestSimulatedMeter::profileIsRead() {
 void TestSimulatedMeter::badProfileNamesTheLine_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no equals") << "ram_size 10" << "line 1";
-    QTest::newRow("size zero") << "\nram_size = 0" << "line 2";
-    QTest::newRow("huge size") << "eeprom_size = 70000" << "line 1";
-    QTest::newRow("poke outside") << "ram_size = 16\nram[15] = 01 02" << "line 2";
-    QTest::newRow("bad hex") << "ram[0] = 0G" << "line 1";
-    QTest::newRow("unknown key") << "colour = red" << "line 1";
-    QTest::newRow("unknown fault") << "fault = fire 2" << "line 1";
-    QTest::newRow("unknown name") << "live CO2Value = const 5" << "CO2Value";
-    QTest::newRow("bad live size") << "live ram:0:9 = const 5" << "line 1";
-    QTest::newRow("bad live kind") << "live ram:0:1 = jump 5" << "line 1";
+    QTest::newRow("no equals") << "ram_size 10"
+                               << "line 1";
+    QTest::newRow("size zero") << "\nram_size = 0"
+                               << "line 2";
+    QTest::newRow("huge size") << "eeprom_size = 70000"
+                               << "line 1";
+    QTest::newRow("poke outside") << "ram_size = 16\nram[15] = 01 02"
+                                  << "line 2";
+    QTest::newRow("bad hex") << "ram[0] = 0G"
+                             << "line 1";
+    QTest::newRow("unknown key") << "colour = red"
+                                 << "line 1";
+    QTest::newRow("unknown fault") << "fault = fire 2"
+                                   << "line 1";
+    QTest::newRow("unknown name") << "live CO2Value = const 5"
+                                  << "CO2Value";
+    QTest::newRow("bad live size") << "live ram:0:9 = const 5"
+                                   << "line 1";
+    QTest::newRow("bad live kind") << "live ram:0:1 = jump 5"
+                                   << "line 1";
 }
 
 void TestSimulatedMeter::badProfileNamesTheLine() {
@@ -253,10 +269,9 @@ void TestSimulatedMeter::shippedProfileNamesValuesThroughTheDefinitions() {
     QVERIFY(live["TemperatureValue"].isSigned);
     // A name the memory map does not hold is refused with its line.
     SimulatedMeter other;
-    QVERIFY_THROWS_EXCEPTION(Error, other.loadProfileText("live NoSuchValue = const 1", "p",
-                                                          [](const QString&) {
-                                                              return std::nullopt;
-                                                          }));
+    QVERIFY_THROWS_EXCEPTION(Error,
+                             other.loadProfileText("live NoSuchValue = const 1", "p",
+                                                   [](const QString&) { return std::nullopt; }));
 }
 
 void TestSimulatedMeter::linkOpensTheConfiguredTransport() {

@@ -193,8 +193,8 @@ void TestMainWindow::watchdogReportsALostConnection_data() {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("message");
     QTest::newRow("meter falls silent") << int(Fault::Silent) << "Lost connection to meter";
-    QTest::newRow("interface lost") << int(Fault::InterfaceLost)
-                                    << "Lost connection to ORVO interface";
+    QTest::newRow("interface lost")
+        << int(Fault::InterfaceLost) << "Lost connection to ORVO interface";
 }
 
 void TestMainWindow::watchdogReportsALostConnection() {
@@ -235,8 +235,10 @@ void TestMainWindow::failedCycleLogsAndPauses() {
     QVERIFY(f.window->statusPanel(1)->text().startsWith("Error: "));
     QVERIFY(f.window->statusPanel(1)->iconFile().endsWith("err.ico"));
     const QStringList log = f.logMessages();
-    QVERIFY(log.contains("Retry: 5 Meter did not answer simulated meter: no reply within time-out"));
-    QCOMPARE(log.back(), "Read cycle aborted because of error(Meter did not answer). Pages Read: 0");
+    QVERIFY(
+        log.contains("Retry: 5 Meter did not answer simulated meter: no reply within time-out"));
+    QCOMPARE(log.back(),
+             "Read cycle aborted because of error(Meter did not answer). Pages Read: 0");
     // The next tick only restores the interval; the one after reads again.
     const int reads = f.requests(Kind::Read);
     f.tick();

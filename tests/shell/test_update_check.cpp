@@ -97,11 +97,12 @@ void TestUpdateCheck::answers_data() {
         << QList<QByteArray>{ok, "101"} << failed + "The version data is not a whole number: \"\"";
     QTest::newRow("no body") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: x\r\n"}
                              << failed + "the answer has no body";
-    QTest::newRow("html body") << QList<QByteArray>{ok + "<html>101</html>"}
-                               << failed +
-                                      "The version data is not a whole number: \"<html>101</html>\"";
+    QTest::newRow("html body")
+        << QList<QByteArray>{ok + "<html>101</html>"}
+        << failed + "The version data is not a whole number: \"<html>101</html>\"";
     QTest::newRow("huge number") << QList<QByteArray>{ok + "99999999999"}
-                                 << failed + "The version data is not a whole number: \"99999999999\"";
+                                 << failed +
+                                        "The version data is not a whole number: \"99999999999\"";
 }
 
 void TestUpdateCheck::answers() {
@@ -143,7 +144,8 @@ void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses() {
     test::DesktopRecorder desktop;
     for (const bool yes : {false, true}) {
         test::MessageRecorder messages;
-        messages.answers.push_back(yes ? platform::MessageResult::Yes : platform::MessageResult::No);
+        messages.answers.push_back(yes ? platform::MessageResult::Yes
+                                       : platform::MessageResult::No);
         FakeUpdateServer server({"HTTP/1.1 200 OK\r\n\r\n101\r\n"});
         bool killed = false;
         QFile ini(m_program.filePath("update.ini"));

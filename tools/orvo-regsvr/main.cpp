@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.size() > 2)
         return usage(err);
     const QString libraryPath = QFileInfo(args[0]).absoluteFilePath();
-    const QString registry = args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath()
-                                             : ComponentRegistry::defaultPath();
+    const QString registry =
+        args.size() > 1 ? QFileInfo(args[1]).absoluteFilePath() : ComponentRegistry::defaultPath();
     QLibrary library(libraryPath);
     if (!library.load()) {
         err << "orvo-regsvr: " << library.errorString() << "\n";

@@ -1,6 +1,6 @@
-#include <QFileInfo>
-#include "pontis/profile_resolver.h"
 #include "meter_emulator.h"
+#include "pontis/profile_resolver.h"
+#include <QFileInfo>
 
 #include "platform/error.h"
 

@@ -10,8 +10,8 @@ namespace orvo {
 // The in-process transport: requests go straight to a simulated meter.
 class SimulatorTransport : public Transport {
 public:
-    explicit SimulatorTransport(std::shared_ptr<SimulatedMeter> meter =
-                                    std::make_shared<SimulatedMeter>());
+    explicit SimulatorTransport(
+        std::shared_ptr<SimulatedMeter> meter = std::make_shared<SimulatedMeter>());
 
     PontisReply setPowerMode(std::int16_t index) override;
     PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram,
