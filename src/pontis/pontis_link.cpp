@@ -43,6 +43,10 @@ bool PontisLink::addressValid(const QByteArray& address) {
     return address.size() == 2;
 }
 
+std::uint16_t PontisLink::addressWord(const QByteArray& address) {
+    return static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
+}
+
 PontisReply PontisLink::SetPowerMode(qint16 index) {
     Transport* t = transport();
     return t ? t->setPowerMode(index) : notOpen();
@@ -56,9 +60,7 @@ PontisReply PontisLink::ReadMemory(const QByteArray& address, quint8 length, boo
     Transport* t = transport();
     if (!t)
         return notOpen();
-    const auto a =
-        static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
-    return t->readMemory(a, length, ram, repeat);
+    return t->readMemory(addressWord(address), length, ram, repeat);
 }
 
 PontisReply PontisLink::WriteMemory(const QByteArray& address, const QByteArray& data, bool ram) {
@@ -68,9 +70,7 @@ PontisReply PontisLink::WriteMemory(const QByteArray& address, const QByteArray&
     Transport* t = transport();
     if (!t)
         return notOpen();
-    const auto a =
-        static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
-    return t->writeMemory(a, data, ram);
+    return t->writeMemory(addressWord(address), data, ram);
 }
 
 } // namespace orvo

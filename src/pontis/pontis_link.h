@@ -49,6 +49,7 @@ public:
 private:
     PontisReply notOpen() const;
     static bool addressValid(const QByteArray& address);
+    static std::uint16_t addressWord(const QByteArray& address);
 
     LinkSettings m_settings;
     std::unique_ptr<Transport> m_transport;

@@ -14,6 +14,7 @@
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "plugin_host/tab_panel.h"
+#include "support/message_recorder.h"
 #include "tessel/tessel_fakes.h"
 
 #include <QCoreApplication>
@@ -25,21 +26,6 @@
 #include <QTest>
 
 namespace orvo::test {
-
-class MessageRecorder : public platform::MessageBoxService {
-public:
-    struct Shown {
-        QString text;
-        QString title;
-        platform::MessageButtons buttons;
-    };
-    platform::MessageResult show(const QString& text, const QString& title,
-                                 platform::MessageButtons buttons, platform::MessageIcon) override {
-        shown.append({text, title, buttons});
-        return platform::MessageResult::Ok;
-    }
-    QList<Shown> shown;
-};
 
 // Stands in for the main window's members that the handler calls.
 class MainClassStandIn : public QObject {

@@ -10,6 +10,7 @@
 #include "plugin_host/plugin_handler.h"
 #include "pontis/simulated_meter.h"
 #include "pontis/transports/simulator/simulator_transport.h"
+#include "support/message_recorder.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -37,21 +38,11 @@ public:
     int killed = 0;
 };
 
-class MessageRecorder : public platform::MessageBoxService {
-public:
-    platform::MessageResult show(const QString& text, const QString&, platform::MessageButtons,
-                                 platform::MessageIcon) override {
-        shown << text;
-        return platform::MessageResult::Ok;
-    }
-    QStringList shown;
-};
-
 // The program folder of the build, a data folder without a per-machine list,
 // a router on a fresh simulated demo meter.
 struct Connection {
     QTemporaryDir data;
-    MessageRecorder messages;
+    test::MessageRecorder messages;
     MainClassStandIn main;
     std::shared_ptr<SimulatedMeter> simulated = std::make_shared<SimulatedMeter>();
     clsConnectionRouter router;

@@ -6,6 +6,7 @@
 #include "setfile/set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
+#include "support/message_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,18 +16,6 @@
 #include <sys/resource.h>
 
 namespace orvo::test {
-
-// Records what the user would have been shown.
-struct MessageRecorder : platform::MessageBoxService {
-    QStringList texts;
-    MessageRecorder() { platform::setMessageBoxService(this); }
-    ~MessageRecorder() override { platform::setMessageBoxService(nullptr); }
-    platform::MessageResult show(const QString& text, const QString&, platform::MessageButtons,
-                                 platform::MessageIcon) override {
-        texts << text;
-        return platform::MessageResult::Ok;
-    }
-};
 
 // A memory-map variable as a plug-in hands it over: members read by name.
 class FakeMemMapVar : public QObject {

@@ -21,7 +21,7 @@ void TestSetFileBackup::backsUpTheListedBlocks() {
     f.loadImage();
     const QString path = f.path(QStringLiteral("0012D687.set"));
     f.setFile.CreateBackup(path, {0, 32}, 2048);
-    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.files(), QStringList{QStringLiteral("0012D687.set")});
     PontisSetFile file;
     file.ReadSetFile(path);
@@ -91,7 +91,7 @@ void TestSetFileBackup::aBackupThatCannotBeMadeIsLoggedAndLeavesNoFile() {
             full.emplace(4096);
         f.setFile.CreateBackup(path, {0, 32}, size);
     }
-    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.files(), QStringList());
     const QStringList log = f.logMessages();
     QCOMPARE(log.size(), 1);

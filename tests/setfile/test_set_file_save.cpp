@@ -46,7 +46,7 @@ void TestSetFileSave::savesTheVariablesAndTheTypeIdentification() {
     f.setFile.AddVarible(&atEnd);
     const QString path = f.path(QStringLiteral("saved.set"));
     f.setFile.SaveToFile(path);
-    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.messages.texts(), QStringList());
     QCOMPARE(f.files(), QStringList{QStringLiteral("saved.set")}); // no .bak, no temporary file
     const QStringList lines = test::setFileLines(f.read(path));
     QCOMPARE(lines.size(), 273); // 272 and the integrity line
@@ -73,7 +73,7 @@ void TestSetFileSave::savesOnlyTheTypeIdentificationWithoutVariables() {
                      {platform::fromObject(&f.router)});
     QCOMPARE(setFile.connectionRouter(), &f.router);
     setFile.SaveToFile(path);
-    QCOMPARE(f.messages.texts, QStringList());
+    QCOMPARE(f.messages.texts(), QStringList());
     PontisSetFile file;
     file.ReadSetFile(path);
     QCOMPARE(file.GetSection(11).toByteArray().mid(12, 4), QByteArray::fromHex("00010205"));
@@ -101,7 +101,7 @@ void TestSetFileSave::unreadableBytesAreNotSaved() {
     FakeMemMapVar variable(address, quint8(size));
     f.setFile.AddVarible(&variable);
     f.setFile.SaveToFile(f.path(QStringLiteral("x.set")));
-    QCOMPARE(f.messages.texts, QStringList{QStringLiteral("Couldn't save SetFile")});
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Couldn't save SetFile")});
     QCOMPARE(f.files(), QStringList());
 }
 
@@ -131,7 +131,7 @@ void TestSetFileSave::failedWritesLeaveTheFolderAsItWas() {
             full.emplace(4096);
         f.setFile.SaveToFile(path);
     }
-    QCOMPARE(f.messages.texts, QStringList{QStringLiteral("Couldn't create SetFile")});
+    QCOMPARE(f.messages.texts(), QStringList{QStringLiteral("Couldn't create SetFile")});
     QCOMPARE(f.files(), before);
     if (!before.isEmpty())
         QCOMPARE(f.read(path), QByteArray("the earlier file"));
