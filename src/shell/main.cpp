@@ -13,6 +13,9 @@ int main(int argc, char** argv) {
     orvo::platform::setMessageBoxService(&messages);
     auto* window = new orvo::mdiMain;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // The program ends with its main window, also one closed while the splash
+    // still hides it.
+    QObject::connect(window, &QObject::destroyed, &app, &QCoreApplication::quit);
     orvo::SignalBridge bridge;
     QObject::connect(&bridge, &orvo::SignalBridge::terminationRequested, window,
                      &orvo::mdiMain::KillApplication);
