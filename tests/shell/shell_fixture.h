@@ -27,7 +27,10 @@ struct ShellFixture {
     std::shared_ptr<SimulatedMeter> meter = std::make_shared<SimulatedMeter>();
     std::unique_ptr<mdiMain> window;
 
-    ShellFixture() {
+    // The shipped program folder, or one a test laid out itself.
+    explicit ShellFixture(const QString& programFolder = QString()) {
+        if (!programFolder.isEmpty())
+            program = programFolder;
         platform::setDataFolderOverride(data.path());
         platform::setProgramFolderOverride(program);
         loadProfileWithDefinitions(*meter, program + "/zentor-demo.profile",

@@ -4,9 +4,11 @@
 #include "shell/status_panel.h"
 #include "shell_fixture.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QTest>
+#include <functional>
 
 using namespace orvo;
 using Fault = SimulatedMeter::Fault;
@@ -21,6 +23,9 @@ private Q_SLOTS:
     void connectIdentifiesAndStartsThePlugins();
     void prototypeGetsItsBackupOnce();
     void unidentifiedMeterIsNeverIdentified();
+    void overrideEEPROMSize_data();
+    void overrideEEPROMSize();
+    void meterListIsReadWhole();
     void failedPowerModeChangeReturnsToIdle();
     void watchdogReportsALostConnection_data();
     void watchdogReportsALostConnection();
@@ -169,6 +174,78 @@ void TestMainWindow::unidentifiedMeterIsNeverIdentified() {
     QCOMPARE(f.window->connectionRouter()->EEPROMSize(), 0);
     QVERIFY(QDir(f.data.path() + "/ORVO/OldSetFiles").isEmpty());
     QVERIFY(f.window->conHlp());
+}
+
+namespace {
+
+// A copy of the shipped program folder (without its programs) whose Type258
+// and MemMap5 definitions a test may replace.
+void copyProgramFolder(const QString& from, const QString& to) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(from).relativeFilePath(path);
+        if (QFileInfo(path).isExecutable() && !rel.startsWith("plugins/"))
+            continue;
+        QDir(to).mkpath(QFileInfo(rel).path());
+        QFile::copy(path, to + "/" + rel);
+    }
+}
+
+void replaceDefinition(const QString& program, const QString& name,
+                       const std::function<QByteArray(QByteArray)>& edit) {
+    QFile source(qEnvironmentVariable("ORVO_SOURCE_DIR") + "/data/Definitions/" + name);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile stored(program + "/Definitions/" + name);
+    QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(scrambleDefinitionBytes(edit(source.readAll())));
+}
+
+} // namespace
+
+void TestMainWindow::overrideEEPROMSize_data() {
+    QTest::addColumn<int>("override");
+    QTest::addColumn<int>("eepromImage");
+    QTest::newRow("larger than the type's 1024") << 2048 << 2048;
+    QTest::newRow("smaller than the type's 1024") << 512 << 1024;
+}
+
+void TestMainWindow::overrideEEPROMSize() {
+    QFETCH(int, override);
+    QFETCH(int, eepromImage);
+    QTemporaryDir program;
+    copyProgramFolder(qEnvironmentVariable("ORVO_PROGRAM_DIR"), program.path());
+    replaceDefinition(program.path(), "Type258.def", [](QByteArray text) {
+        return text.replace("$EEPROMSize = 2048", "$EEPROMSize = 1024");
+    });
+    replaceDefinition(program.path(), "MemMap5.def", [override](QByteArray text) {
+        return "$OverrideEEPROMSize = " + QByteArray::number(override) + "\r\n" + text;
+    });
+    test::ShellFixture f(program.path());
+    f.endSplash();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    QCOMPARE(f.window->connectionRouter()->EEPROMSize(), eepromImage);
+    QCOMPARE(f.window->connectionRouter()->eepromImage().size(), eepromImage);
+}
+
+void TestMainWindow::meterListIsReadWhole() {
+    // Lines are kept whole, blanks included, whatever ends them.
+    QCOMPARE(frmConnect::splitMeterList("A \r\nB\rC\n\r\nD"),
+             (QStringList{"A ", "B", "C", "", "D"}));
+    QCOMPARE(frmConnect::splitMeterList("A\r\n"), QStringList{"A"});
+    QCOMPARE(frmConnect::splitMeterList(""), QStringList{});
+    // A missing list: a message, an empty choice, and the dialog stays usable.
+    test::ShellFixture f;
+    f.endSplash();
+    frmConnect dialog(f.window.get(), f.data.filePath("missing/Meters.lst"));
+    QCOMPARE(f.messages.shown.size(), 1);
+    QVERIFY(f.messages.texts().front().startsWith("Couldn't read the meter list "));
+    QCOMPARE(dialog.lstMeterType()->count(), 0);
+    dialog.LastMeter(5); // beyond the end: nothing selected
+    QCOMPARE(dialog.lstMeterType()->currentIndex(), -1);
+    dialog.cmdConnect_Click();
+    QCOMPARE(f.messages.texts().back(), "You have to chose a meter type");
 }
 
 void TestMainWindow::failedPowerModeChangeReturnsToIdle() {
