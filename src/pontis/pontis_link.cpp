@@ -35,8 +35,10 @@ Transport* PontisLink::transport() {
 }
 
 PontisReply PontisLink::notOpen() const {
-    return PontisReply::failure(PontisReply::Lost | PontisReply::Down,
-                                QStringLiteral("No link device"), m_openError);
+    // The reason the link could not be opened is what the user needs to see.
+    return PontisReply::failure(
+        PontisReply::Lost | PontisReply::Down,
+        m_openError.isEmpty() ? QStringLiteral("No link device") : m_openError, m_openError);
 }
 
 bool PontisLink::addressValid(const QByteArray& address) {

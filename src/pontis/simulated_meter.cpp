@@ -76,6 +76,13 @@ int SimulatedMeter::count(Request::Kind kind) const {
                                           [kind](const Request& r) { return r.kind == kind; }));
 }
 
+void SimulatedMeter::record(const Request& request) {
+    if (m_requests.size() >= MaxRequestLog)
+        m_requests.erase(m_requests.begin(),
+                         m_requests.begin() + static_cast<std::ptrdiff_t>(MaxRequestLog / 2));
+    m_requests.push_back(request);
+}
+
 void SimulatedMeter::scheduleFault(Fault fault, int count) {
     if (count != 0)
         m_faults.push_back({fault, count < 0 ? -1 : count});
@@ -98,7 +105,7 @@ std::optional<PontisReply> SimulatedMeter::takeFault(Request::Kind kind) {
 }
 
 PontisReply SimulatedMeter::setPowerMode(std::int16_t index) {
-    m_requests.push_back({Request::Kind::PowerMode, index, 0, false, false});
+    record({Request::Kind::PowerMode, index, 0, false, false});
     if (auto fault = takeFault(Request::Kind::PowerMode))
         return *fault;
     m_powerMode = index;
@@ -108,7 +115,7 @@ PontisReply SimulatedMeter::setPowerMode(std::int16_t index) {
 PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t length, bool ram,
                                        bool repeat) {
     const int n = length == 0 ? PageSize : length;
-    m_requests.push_back({Request::Kind::Read, address, n, ram, repeat});
+    record({Request::Kind::Read, address, n, ram, repeat});
     if (auto fault = takeFault(Request::Kind::Read))
         return *fault;
     if (!awake())
@@ -125,8 +132,7 @@ PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t lengt
 }
 
 PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray& data, bool ram) {
-    m_requests.push_back(
-        {Request::Kind::Write, address, static_cast<std::int32_t>(data.size()), ram, false});
+    record({Request::Kind::Write, address, static_cast<std::int32_t>(data.size()), ram, false});
     if (auto fault = takeFault(Request::Kind::Write))
         return *fault;
     if (!awake())

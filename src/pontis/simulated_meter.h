@@ -85,6 +85,9 @@ public:
 
     std::int16_t powerMode() const { return m_powerMode; }
     bool awake() const { return m_powerMode > 0; }
+    // The latest requests, oldest first; a long run keeps the newest
+    // MaxRequestLog of them.
+    static constexpr std::size_t MaxRequestLog = 100000;
     const std::vector<Request>& requests() const { return m_requests; }
     int count(Request::Kind kind) const;
     void clearRequests() { m_requests.clear(); }
@@ -95,6 +98,7 @@ private:
         int remaining; // -1: until reset
     };
 
+    void record(const Request& request);
     std::optional<PontisReply> takeFault(Request::Kind kind);
     bool consume(Fault fault);
     void followClock();

@@ -299,6 +299,7 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     const PontisReply r = link.SetPowerMode(1);
     QVERIFY(r.InterfaceLost() && r.LinkDown());
     QVERIFY(r.DebugString().contains("pigeon"));
+    QVERIFY(r.errorString().contains("pigeon")); // the user sees why
     // The data folder's file wins over the program folder's.
     QVERIFY(QDir(data.path()).mkpath("ORVO"));
     writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n");
