@@ -272,6 +272,8 @@ void TestMainWindow::watchdogReportsALostConnection_data() {
     QTest::newRow("meter falls silent") << int(Fault::Silent) << "Lost connection to meter";
     QTest::newRow("interface lost")
         << int(Fault::InterfaceLost) << "Lost connection to ORVO interface";
+    // A queued write that keeps failing: no link flag, so the reply's text.
+    QTest::newRow("write fails") << int(Fault::WriteFail) << "Error: Write to meter failed";
 }
 
 void TestMainWindow::watchdogReportsALostConnection() {
@@ -282,6 +284,9 @@ void TestMainWindow::watchdogReportsALostConnection() {
     f.connectAndIdentify();
     QVERIFY(f.window->backupReady());
     f.meter->scheduleFault(Fault(fault), -1);
+    if (Fault(fault) == Fault::WriteFail)
+        f.window->connectionRouter()->RegisterQueuedWrite(0x26, QByteArray::fromHex("0400"), false,
+                                                          nullptr);
     f.tick();
     QVERIFY(f.window->tmrError()->isActive());
     QCOMPARE(f.window->tmrError()->interval(), 2500);
