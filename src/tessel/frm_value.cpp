@@ -3,6 +3,7 @@
 #include "platform/gui/twips.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 
 namespace tessel {
 
@@ -31,6 +32,15 @@ frmValue::frmValue(QWidget* parent)
 }
 
 frmValue::~frmValue() = default;
+
+void frmValue::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int margin = twipsRect(0, 0, ClientWidth - 3975, 0).width();
+    const int frameWidth = std::max(0, width() - margin);
+    m_freValue->resize(frameWidth, m_freValue->height());
+    const int labelMargin = twipsRect(0, 0, 3975 - 3735, 0).width();
+    m_lblValue->resize(std::max(0, frameWidth - labelMargin), m_lblValue->height());
+}
 
 void frmValue::setMainClass(QObject* c) {
     m_mainClass = c;

@@ -28,6 +28,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The frame and the label keep their design margins and follow the
+    // window's width, so a wider plug-in shows longer texts whole.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QGroupBox* m_freValue;

@@ -46,6 +46,7 @@ class TestValueWindow : public QObject {
 private Q_SLOTS:
     void windowAsDesigned();
     void drawMakesTheWindowAChildOfThePanel();
+    void widerPluginWidensItsLabel();
     void drawFindsAPanelByItsHandle();
     void drawWithoutAPanelRaises();
     void killUnloadsTheWindow();
@@ -89,6 +90,24 @@ void TestValueWindow::drawMakesTheWindowAChildOfThePanel() {
     QCOMPARE(window->geometry(), twipsRect(150, 300, 4245, 1050));
     QCOMPARE(panel.refreshed, 1);
     QVERIFY(window->isVisible());
+}
+
+void TestValueWindow::widerPluginWidensItsLabel() {
+    TesselFixture t;
+    Panel panel;
+    panel.resize(800, 400);
+    panel.show();
+    t.put("Width", short(6000));
+    t.put("Height", short(1050));
+    t.call("Draw", {platform::fromObject(&panel)});
+    QWidget* window = t.window();
+    auto* frame = window->findChild<QGroupBox*>("freValue");
+    auto* label = window->findChild<QLabel*>("lblValue");
+    QVERIFY(frame && label);
+    QCOMPARE(window->width(), twipsRect(0, 0, 6000, 0).width());
+    // The design margins stay: 270 twips beside the frame, 240 inside it.
+    QCOMPARE(frame->width(), window->width() - twipsRect(0, 0, 270, 0).width());
+    QCOMPARE(label->width(), frame->width() - twipsRect(0, 0, 240, 0).width());
 }
 
 void TestValueWindow::drawFindsAPanelByItsHandle() {
