@@ -158,7 +158,7 @@ void mdiMain::load() {
     m_mnuSave->setEnabled(false);
     m_mnuOpen->setEnabled(false);
     openLog();
-    layoutPictureArea();
+    m_pbMain->setVisible(true); // the central area fills the client area above the status bar
     showConHlp(0);
     m_backupReady = false;
 }
@@ -181,10 +181,6 @@ void mdiMain::openLog() {
         return;
     }
     m_log.append(QStringLiteral("Started application"));
-}
-
-void mdiMain::layoutPictureArea() {
-    m_pbMain->setVisible(true);
 }
 
 void mdiMain::showConHlp(int heightReduction) {

@@ -109,7 +109,6 @@ private:
     void buildTimers();
     void openLog();
     void createFolders();
-    void layoutPictureArea();
     void showConHlp(int heightReduction);
     void hideTabForm();
     frmTabs* loadTabForm();

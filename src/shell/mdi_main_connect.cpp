@@ -44,10 +44,7 @@ void mdiMain::showDisconnected() {
 void mdiMain::disconnectMeter() {
     m_tmrUpdateMem->stop();
     m_connected = false;
-    m_panels[0]->setText(QStringLiteral("Disconnected"));
-    QDir::setCurrent(m_programFolder);
-    clearPlugInPanels();
-    setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
+    showDisconnected();
     setSetFileMenus(false);
     m_mnuConnect->setText(QStringLiteral("Connect"));
     clsConnectionRouter* router = connectionRouter();
