@@ -1,6 +1,7 @@
 // orvo-defs as authors and the build run it.
 
 #include "definition_fixture.h"
+#include "support/files.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,22 +15,8 @@ using namespace orvo::test;
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runTool(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ORVO_DEFS_EXE), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+test::ProgramRun runTool(const QStringList& args) {
+    return test::runProgram(QStringLiteral(ORVO_DEFS_EXE), args);
 }
 
 const QByteArray Example = "$EEPROMSize = 2048\n"
@@ -64,16 +51,16 @@ void TestOrvoDefs::scrambleAndUnscrambleRoundTrip() {
     for (int i = 0; i < 600; ++i)
         text += static_cast<char>(i % 256);
     QVERIFY(writeBytes(path("plain.def"), text));
-    QCOMPARE(runTool({"scramble", path("plain.def"), path("stored.def")}).status, 0);
-    QCOMPARE(readAll(path("stored.def")), scrambleDefinitionBytes(text));
-    QCOMPARE(runTool({"unscramble", path("stored.def"), path("back.def")}).status, 0);
-    QCOMPARE(readAll(path("back.def")), text);
+    QCOMPARE(runTool({"scramble", path("plain.def"), path("stored.def")}).exitCode, 0);
+    QCOMPARE(test::readFile(path("stored.def")), scrambleDefinitionBytes(text));
+    QCOMPARE(runTool({"unscramble", path("stored.def"), path("back.def")}).exitCode, 0);
+    QCOMPARE(test::readFile(path("back.def")), text);
 }
 
 void TestOrvoDefs::dumpPrintsTheParsedFileAsJson() {
     QVERIFY(writeScrambled(path("Type.def"), Example));
-    const Run run = runTool({"dump", path("Type.def")});
-    QCOMPARE(run.status, 0);
+    const test::ProgramRun run = runTool({"dump", path("Type.def")});
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QJsonParseError error;
     const QJsonObject doc = QJsonDocument::fromJson(run.out, &error).object();
@@ -97,15 +84,15 @@ void TestOrvoDefs::dumpPrintsTheParsedFileAsJson() {
 void TestOrvoDefs::dumpPlainGivesTheSameJson() {
     QVERIFY(writeScrambled(path("Type.def"), Example));
     QVERIFY(writeBytes(path("Type.txt"), Example));
-    const Run plain = runTool({"dump", path("Type.txt"), "--plain"});
-    QCOMPARE(plain.status, 0);
+    const test::ProgramRun plain = runTool({"dump", path("Type.txt"), "--plain"});
+    QCOMPARE(plain.exitCode, 0);
     QCOMPARE(plain.out, runTool({"dump", path("Type.def")}).out);
 }
 
 void TestOrvoDefs::dumpReportsWhatItSkipped() {
     QVERIFY(writeScrambled(path("Bad.def"), "$NoEquals\n[Short]\n$V = 1\n"));
-    const Run run = runTool({"dump", path("Bad.def")});
-    QCOMPARE(run.status, 0);
+    const test::ProgramRun run = runTool({"dump", path("Bad.def")});
+    QCOMPARE(run.exitCode, 0);
     const QList<QByteArray> lines = run.err.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].contains("line 1"));
@@ -123,17 +110,17 @@ void TestOrvoDefs::dumpOfUnreadableFileFails_data() {
 void TestOrvoDefs::dumpOfUnreadableFileFails() {
     QFETCH(QString, file);
     QVERIFY(writeBytes(path("empty.def"), {}));
-    const Run run = runTool({"dump", m_dir.filePath(file)});
-    QVERIFY(run.status != 0);
+    const test::ProgramRun run = runTool({"dump", m_dir.filePath(file)});
+    QVERIFY(run.exitCode != 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count('\n'), 1);
 }
 
 void TestOrvoDefs::wrongArgumentsShowUsage() {
-    QCOMPARE(runTool({}).status, 2);
-    QCOMPARE(runTool({"shuffle"}).status, 2);
-    QCOMPARE(runTool({"scramble", path("only-one")}).status, 2);
-    QCOMPARE(runTool({"dump", path("x"), "--fancy"}).status, 2);
+    QCOMPARE(runTool({}).exitCode, 2);
+    QCOMPARE(runTool({"shuffle"}).exitCode, 2);
+    QCOMPARE(runTool({"scramble", path("only-one")}).exitCode, 2);
+    QCOMPARE(runTool({"dump", path("x"), "--fancy"}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestOrvoDefs)

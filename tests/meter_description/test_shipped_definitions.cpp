@@ -11,6 +11,7 @@
 #include "meter_description/meter.h"
 #include "meter_description/window_api.h"
 #include "platform/late_binding.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QTest>
@@ -30,11 +31,6 @@ QString sourceDefinitionsDir() {
     return qEnvironmentVariable("ORVO_SOURCE_DIR") + QStringLiteral("/data/Definitions");
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 std::shared_ptr<clsDefinitionFile> load(const QString& name, const QString& standard) {
     clsDefintionFileLoader loader;
     loader.setQuiet(true);
@@ -45,7 +41,7 @@ std::shared_ptr<clsDefinitionFile> load(const QString& name, const QString& stan
 }
 
 QStringList meterNames() {
-    return QString::fromLatin1(readAll(programDir() + QStringLiteral("/config/Meters.lst")))
+    return QString::fromLatin1(test::readFile(programDir() + QStringLiteral("/config/Meters.lst")))
         .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
@@ -97,16 +93,16 @@ void TestShippedDefinitions::builtFilesMatchTheirSources() {
     const QStringList sources = QDir(sourceDefinitionsDir()).entryList({"*.def"}, QDir::Files);
     QVERIFY(sources.size() >= 7);
     for (const QString& name : sources) {
-        const QByteArray source = readAll(sourceDefinitionsDir() + u'/' + name);
+        const QByteArray source = test::readFile(sourceDefinitionsDir() + u'/' + name);
         QVERIFY2(!source.isEmpty(), qPrintable(name));
         // A development run ships them plain.
-        QCOMPARE(readAll(definitionsDir() + u'/' + name),
+        QCOMPARE(test::readFile(definitionsDir() + u'/' + name),
                  IsReleaseRun() ? scrambleDefinitionBytes(source) : source);
     }
 }
 
 void TestShippedDefinitions::meterListNamesMeterFiles() {
-    const QByteArray list = readAll(programDir() + QStringLiteral("/config/Meters.lst"));
+    const QByteArray list = test::readFile(programDir() + QStringLiteral("/config/Meters.lst"));
     QVERIFY(list.endsWith("\r\n"));
     QCOMPARE(list.count('\n'), list.count("\r\n"));
     const QStringList names = meterNames();

@@ -3,6 +3,7 @@
 #include "platform/components.h"
 #include "platform/error.h"
 #include "platform/late_binding.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QLibrary>
@@ -18,12 +19,6 @@ namespace {
 
 const QString SampleLibrary = QStringLiteral(SAMPLE_COMPONENT_PATH);
 const QString RegSvr = QStringLiteral(ORVO_REGSVR_PATH);
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 int regsvr(const QStringList& args) {
     return QProcess::execute(RegSvr, args);
@@ -84,13 +79,13 @@ void TestComponents::failuresRaiseAndNeverCrash() {
     QFETCH(QByteArray, registry);
     QFETCH(QString, progId);
     QTemporaryDir dir;
-    writeFile(dir.filePath("components.reg"), registry);
+    QVERIFY(test::writeFile(dir.filePath("components.reg"), registry));
     QVERIFY_THROWS_EXCEPTION(Error, createObject(progId, dir.filePath("components.reg")));
 }
 
 void TestComponents::regsvrRejectsWhatIsNotAComponent() {
     QTemporaryDir dir;
-    writeFile(dir.filePath("fake.so"), "not a library");
+    QVERIFY(test::writeFile(dir.filePath("fake.so"), "not a library"));
     QVERIFY(regsvr({dir.filePath("fake.so"), dir.filePath("components.reg")}) != 0);
     QVERIFY(regsvr({}) != 0);
     QVERIFY(!QFile::exists(dir.filePath("components.reg")));

@@ -14,6 +14,7 @@
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "plugin_host/tab_panel.h"
+#include "support/files.h"
 #include "support/message_recorder.h"
 #include "tessel/tessel_fakes.h"
 
@@ -100,7 +101,7 @@ struct HandlerFixture {
         QCoreApplication::instance()->setProperty("probeLog", QStringList());
         QDir(data.path()).mkpath("ORVO");
         QDir(program.path()).mkpath("Config");
-        writeFile(registryPath(), registeredComponents());
+        QVERIFY(test::writeFile(registryPath(), registeredComponents()));
         router.setMemSize(256, 2048);
         auto owned = std::make_unique<FakeMeter>();
         meter = owned.get();
@@ -143,17 +144,12 @@ struct HandlerFixture {
     QString perMachineListPath() const { return data.filePath("ORVO/ZAV_plugins.xml"); }
     QString defaultListPath() const { return program.filePath("Config/plugins.xml"); }
 
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
     // Lists are stored scrambled.
     void writeDefaultList(const QByteArray& text) {
-        writeFile(defaultListPath(), scrambleDefinitionBytes(text));
+        QVERIFY(test::writeFile(defaultListPath(), scrambleDefinitionBytes(text)));
     }
     void writePerMachineList(const QByteArray& text) {
-        writeFile(perMachineListPath(), scrambleDefinitionBytes(text));
+        QVERIFY(test::writeFile(perMachineListPath(), scrambleDefinitionBytes(text)));
     }
     void load(const QList<Entry>& entries) {
         writeDefaultList(listText(entries));

@@ -1,5 +1,6 @@
 // orvo-defs plugins: the entries of a plug-in list as the program sees them.
 #include "meter_description/definition_scrambler.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -11,18 +12,8 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run orvoDefs(const QStringList& args) {
-    QProcess p;
-    p.start(ORVO_DEFS_PATH, args);
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+orvo::test::ProgramRun orvoDefs(const QStringList& args) {
+    return orvo::test::runProgram(QStringLiteral(ORVO_DEFS_PATH), args);
 }
 
 QString write(QTemporaryDir& dir, const QByteArray& bytes) {
@@ -54,7 +45,7 @@ private Q_SLOTS:
 
 void TestOrvoDefsPlugins::printsTheBlocksCreatePluginGets() {
     QTemporaryDir dir;
-    const Run run = orvoDefs({"plugins", write(dir, SampleList), "--plain"});
+    const orvo::test::ProgramRun run = orvoDefs({"plugins", write(dir, SampleList), "--plain"});
     QCOMPARE(run.exitCode, 0);
     const QJsonArray blocks = QJsonDocument::fromJson(run.out).array();
     QCOMPARE(blocks.size(), 2); // the first entry lacks </Plugin>
@@ -71,12 +62,13 @@ void TestOrvoDefsPlugins::printsTheBlocksCreatePluginGets() {
 
 void TestOrvoDefsPlugins::readsScrambledLikeTheProgram() {
     QTemporaryDir dir;
-    const Run plain = orvoDefs({"plugins", write(dir, SampleList), "--plain"});
-    const Run stored = orvoDefs({"plugins", write(dir, orvo::scrambleDefinitionBytes(SampleList))});
+    const orvo::test::ProgramRun plain = orvoDefs({"plugins", write(dir, SampleList), "--plain"});
+    const orvo::test::ProgramRun stored =
+        orvoDefs({"plugins", write(dir, orvo::scrambleDefinitionBytes(SampleList))});
     QCOMPARE(stored.exitCode, 0);
     QCOMPARE(stored.out, plain.out);
     // A plain list read as stored yields no tagged line: no entries, no failure.
-    const Run unscrambled = orvoDefs({"plugins", write(dir, SampleList)});
+    const orvo::test::ProgramRun unscrambled = orvoDefs({"plugins", write(dir, SampleList)});
     QCOMPARE(unscrambled.exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(unscrambled.out).array().size(), 0);
 }
@@ -94,7 +86,7 @@ void TestOrvoDefsPlugins::corruptOrMissingListFails() {
     QFETCH(QByteArray, message);
     QTemporaryDir dir;
     const QString path = list.isEmpty() ? dir.filePath("none.xml") : write(dir, list);
-    const Run run = orvoDefs({"plugins", path, "--plain"});
+    const orvo::test::ProgramRun run = orvoDefs({"plugins", path, "--plain"});
     QVERIFY(run.exitCode > 0);
     QVERIFY2(run.err.contains(message), run.err.constData());
     QVERIFY(run.out.isEmpty());

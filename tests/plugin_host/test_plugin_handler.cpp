@@ -176,7 +176,7 @@ void TestPluginHandler::failuresEndOnlyTheirEntry() {
     QFETCH(int, count);
     QFETCH(QStringList, tabs);
     HandlerFixture f;
-    HandlerFixture::writeFile(f.program.filePath("broken.so"), "not a library");
+    QVERIFY(test::writeFile(f.program.filePath("broken.so"), "not a library"));
     platform::ComponentRegistry registry(f.registryPath());
     QVERIFY(registry.load());
     registry.add("Broken.Plugin", f.program.filePath("broken.so"));
@@ -268,7 +268,7 @@ void TestPluginHandler::whichListIsRead() {
     if (perMachine == "list")
         f.writePerMachineList(listText({{"machine", "Probe.Plugin"}}));
     else if (perMachine == "empty")
-        HandlerFixture::writeFile(f.perMachineListPath(), {});
+        QVERIFY(test::writeFile(f.perMachineListPath(), {}));
     else if (perMachine == "folder")
         QVERIFY(QDir().mkpath(f.perMachineListPath()));
     f.handler.loadPlugins();
@@ -297,7 +297,7 @@ void TestPluginHandler::listWithoutEntriesCreatesNothing_data() {
 void TestPluginHandler::listWithoutEntriesCreatesNothing() {
     QFETCH(QByteArray, stored);
     HandlerFixture f;
-    HandlerFixture::writeFile(f.defaultListPath(), stored);
+    QVERIFY(test::writeFile(f.defaultListPath(), stored));
     f.handler.loadPlugins();
     QCOMPARE(f.handler.pluginCount(), 0);
     QVERIFY(f.probeLog().isEmpty());

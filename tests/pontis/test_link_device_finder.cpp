@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "pontis/pontis_link.h"
 #include "pontis/transports/serial/link_device_finder.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,6 @@ struct FakeDevice {
     QString name, vendor, product, tty;
 };
 
-bool writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
-
 // Builds <root>/devices/usb1/<name> with its id files and tty folders, links it
 // from <root>/bus/usb/devices/<name>, and adds the back-links sysfs is full of.
 bool layOut(const QString& root, const QList<FakeDevice>& devices) {
@@ -32,8 +27,8 @@ bool layOut(const QString& root, const QList<FakeDevice>& devices) {
         return false;
     for (const FakeDevice& d : devices) {
         const QString folder = root + QStringLiteral("/devices/usb1/") + d.name;
-        if (!writeFile(folder + QStringLiteral("/idVendor"), d.vendor.toLatin1() + '\n') ||
-            !writeFile(folder + QStringLiteral("/idProduct"), d.product.toLatin1() + '\n') ||
+        if (!test::writeFile(folder + QStringLiteral("/idVendor"), d.vendor.toLatin1() + '\n') ||
+            !test::writeFile(folder + QStringLiteral("/idProduct"), d.product.toLatin1() + '\n') ||
             !QFile::link(QStringLiteral("../../../devices/usb1/") + d.name,
                          bus + QLatin1Char('/') + d.name) ||
             !QFile::link(QStringLiteral("../../bus/usb"), folder + QStringLiteral("/subsystem")))
@@ -112,8 +107,8 @@ void TestLinkDeviceFinder::findsTheTty() {
 void TestLinkDeviceFinder::theLinkSaysWhenNoDeviceIsAttached() {
     QTemporaryDir program, data;
     QVERIFY(layOut(program.filePath(QStringLiteral("sys")), {}));
-    QVERIFY(writeFile(program.filePath(QStringLiteral("pontis.ini")),
-                      "transport = serial\ndevice = auto\nsysfs = sys\n"));
+    QVERIFY(test::writeFile(program.filePath(QStringLiteral("pontis.ini")),
+                            "transport = serial\ndevice = auto\nsysfs = sys\n"));
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
     PontisLink link;

@@ -5,6 +5,7 @@
 #include "platform/main_log.h"
 #include "platform/paths.h"
 #include "pontis/transports/serial/serial_transport.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,12 +33,6 @@ public:
 
 const QByteArray Pattern = QByteArray::fromHex("101112131415161718191a1b1c1d1e1f");
 
-bool writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
-}
-
 // A program folder whose pontis.ini points at the emulator's symlink, a
 // running emulator, and a router with its log.
 struct SerialFixture {
@@ -51,7 +46,7 @@ struct SerialFixture {
     bool start(const QByteArray& ini, const QStringList& extraArguments = {}) {
         platform::setDataFolderOverride(dir.filePath(QStringLiteral("data")));
         platform::setProgramFolderOverride(dir.filePath(QStringLiteral("program")));
-        if (!writeFile(dir.filePath(QStringLiteral("program/pontis.ini")), ini))
+        if (!test::writeFile(dir.filePath(QStringLiteral("program/pontis.ini")), ini))
             return false;
         QString error;
         if (!emulator.start(QStringList{QStringLiteral("--link"), linkPath()} + extraArguments,
@@ -371,8 +366,8 @@ void TestSerialLink::autoFindsTheLinkDevice() {
     SerialFixture f;
     // A USB link device whose tty is named like the emulator's symlink.
     const QString device = f.dir.filePath(QStringLiteral("sys/bus/usb/devices/1-2"));
-    QVERIFY(writeFile(device + QStringLiteral("/idVendor"), "04b4\n"));
-    QVERIFY(writeFile(device + QStringLiteral("/idProduct"), "f232\n"));
+    QVERIFY(test::writeFile(device + QStringLiteral("/idVendor"), "04b4\n"));
+    QVERIFY(test::writeFile(device + QStringLiteral("/idProduct"), "f232\n"));
     QVERIFY(QDir().mkpath(device + QStringLiteral("/1-2:1.0/tty/zentor0")));
     QVERIFY(f.start(QStringLiteral("transport = serial\ndevice = auto\nsysfs = %1\ndevdir = %2\n")
                         .arg(f.dir.filePath(QStringLiteral("sys")), f.dir.path())
@@ -392,8 +387,8 @@ void TestSerialLink::autoFindsTheLinkDevice() {
 void TestSerialLink::emulatorServesAProfile() {
     SerialFixture f;
     const QString profile = f.dir.filePath(QStringLiteral("meter.profile"));
-    QVERIFY(writeFile(profile, "ram_size = 128\nram[0x20] = ca fe\nfault = repeat 1\n"
-                               "live ram:0x30:2 = const 1234\n"));
+    QVERIFY(test::writeFile(profile, "ram_size = 128\nram[0x20] = ca fe\nfault = repeat 1\n"
+                                     "live ram:0x30:2 = const 1234\n"));
     QVERIFY(f.start(QStringLiteral("transport = serial\ndevice = %1\n").arg(f.linkPath()).toUtf8(),
                     {QStringLiteral("--profile"), profile}));
     QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
@@ -410,10 +405,11 @@ void TestSerialLink::emulatorServesAGivenTty() {
     SerialFixture f;
     platform::setDataFolderOverride(f.dir.filePath(QStringLiteral("data")));
     platform::setProgramFolderOverride(f.dir.filePath(QStringLiteral("program")));
-    QVERIFY(writeFile(f.dir.filePath(QStringLiteral("program/pontis.ini")),
-                      QStringLiteral("transport = serial\ndevice = %1\nbaud = 9600\nline = 8E1\n")
-                          .arg(cable.end(1))
-                          .toUtf8()));
+    QVERIFY(
+        test::writeFile(f.dir.filePath(QStringLiteral("program/pontis.ini")),
+                        QStringLiteral("transport = serial\ndevice = %1\nbaud = 9600\nline = 8E1\n")
+                            .arg(cable.end(1))
+                            .toUtf8()));
     QString error;
     QVERIFY2(
         f.emulator.start({QStringLiteral("--tty"), cable.end(0), QStringLiteral("--baud"),

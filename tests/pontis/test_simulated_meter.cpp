@@ -5,6 +5,7 @@
 #include "pontis/profile_resolver.h"
 #include "pontis/simulated_meter.h"
 #include "pontis/transports/simulator/simulator_transport.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,13 +18,7 @@ using Kind = SimulatedMeter::Request::Kind;
 
 Q_DECLARE_METATYPE(SimulatedMeter::Fault)
 
-namespace {
-void writeFile(const QString& path, const QByteArray& text) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-} // namespace
+namespace {} // namespace
 
 class TestSimulatedMeter : public QObject {
     Q_OBJECT
@@ -278,8 +273,9 @@ void TestSimulatedMeter::linkOpensTheConfiguredTransport() {
     QTemporaryDir program, data;
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
-    writeFile(program.filePath("pontis.ini"), "transport = simulator\nprofile = demo.profile\n");
-    writeFile(program.filePath("demo.profile"), "ram[0] = 5A\n");
+    QVERIFY(test::writeFile(program.filePath("pontis.ini"),
+                            "transport = simulator\nprofile = demo.profile\n"));
+    QVERIFY(test::writeFile(program.filePath("demo.profile"), "ram[0] = 5A\n"));
     PontisLink link;
     QVERIFY(!link.SetPowerMode(1).isErrorFlagged());
     QCOMPARE(link.ReadMemory(QByteArray::fromHex("0000"), 1, true, false).data(),
@@ -294,7 +290,7 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     QTemporaryDir program, data;
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
-    writeFile(program.filePath("pontis.ini"), "transport = pigeon\n");
+    QVERIFY(test::writeFile(program.filePath("pontis.ini"), "transport = pigeon\n"));
     PontisLink link;
     const PontisReply r = link.SetPowerMode(1);
     QVERIFY(r.InterfaceLost() && r.LinkDown());
@@ -302,7 +298,7 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     QVERIFY(r.errorString().contains("pigeon")); // the user sees why
     // The data folder's file wins over the program folder's.
     QVERIFY(QDir(data.path()).mkpath("ORVO"));
-    writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n");
+    QVERIFY(test::writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n"));
     PontisLink second;
     QVERIFY(!second.SetPowerMode(1).isErrorFlagged());
     platform::setProgramFolderOverride({});

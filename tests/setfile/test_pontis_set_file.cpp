@@ -4,6 +4,7 @@
 #include "set_file_lines.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,6 @@
 using namespace orvo;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QByteArray randomBytes(QRandomGenerator& random, qsizetype size, bool maskBytes) {
     QByteArray bytes(size, '\0');
@@ -74,10 +64,10 @@ void TestPontisSetFile::convertSealsAndKeepsThePreviousText() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.set"));
     const QByteArray text = test::setFileText(test::smallSetFile());
-    writeAll(path, text);
+    QVERIFY(test::writeFile(path, text));
     PontisSetFile().ConvertSetFile(path);
-    QCOMPARE(readAll(path + QStringLiteral(".bak")), text);
-    const QByteArray sealed = readAll(path);
+    QCOMPARE(test::readFile(path + QStringLiteral(".bak")), text);
+    const QByteArray sealed = test::readFile(path);
     QVERIFY(sealed.startsWith(text));
     const QStringList added = test::setFileLines(sealed.mid(text.size()));
     QCOMPARE(added.size(), 1);
@@ -86,22 +76,22 @@ void TestPontisSetFile::convertSealsAndKeepsThePreviousText() {
                 .hasMatch());
     // Converting again replaces the integrity line instead of adding one.
     PontisSetFile().ConvertSetFile(path);
-    QCOMPARE(readAll(path), sealed);
-    QCOMPARE(readAll(path + QStringLiteral(".bak")), sealed);
+    QCOMPARE(test::readFile(path), sealed);
+    QCOMPARE(test::readFile(path + QStringLiteral(".bak")), sealed);
     // A file that is no set file is not converted and keeps its text.
-    writeAll(path, "no set file");
+    QVERIFY(test::writeFile(path, "no set file"));
     QVERIFY_THROWS_EXCEPTION(Error, PontisSetFile().ConvertSetFile(path));
-    QCOMPARE(readAll(path), QByteArray("no set file"));
+    QCOMPARE(test::readFile(path), QByteArray("no set file"));
 }
 
 void TestPontisSetFile::changesAfterSealingAreRefused() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.set"));
-    writeAll(path, test::setFileText(test::smallSetFile()));
+    QVERIFY(test::writeFile(path, test::setFileText(test::smallSetFile())));
     PontisSetFile().ConvertSetFile(path);
-    QByteArray text = readAll(path);
+    QByteArray text = test::readFile(path);
     text.replace("0010: FF FF", "0010: FF 00");
-    writeAll(path, text);
+    QVERIFY(test::writeFile(path, text));
     PontisSetFile file;
     try {
         file.ReadSetFile(path);
@@ -112,7 +102,7 @@ void TestPontisSetFile::changesAfterSealingAreRefused() {
     }
     // Without its integrity line the file is taken as written by hand.
     text.truncate(text.indexOf("---SHA256"));
-    writeAll(path, text);
+    QVERIFY(test::writeFile(path, text));
     file.ReadSetFile(path);
     QCOMPARE(file.GetSection(11).toByteArray().mid(16, 2), QByteArray::fromHex("FF00"));
 }
@@ -190,8 +180,8 @@ void TestPontisSetFile::rejectsFoldersAndMissingFiles() {
         QCOMPARE(e.number(), PontisSetFile::FileNotFound);
     }
     const QString big = dir.filePath(QStringLiteral("big.set"));
-    writeAll(big,
-             QByteArray("---SETFILEX4703---\r\n") + QByteArray(PontisSetFile::MaxFileBytes, ' '));
+    QVERIFY(test::writeFile(big, QByteArray("---SETFILEX4703---\r\n") +
+                                     QByteArray(PontisSetFile::MaxFileBytes, ' ')));
     QVERIFY_THROWS_EXCEPTION(Error, file.ReadSetFile(big));
 }
 

@@ -2,6 +2,7 @@
 #include "plugin_host/plugin_handler.h"
 #include "shell/frm_about.h"
 #include "shell_fixture.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,17 +15,6 @@ using Kind = SimulatedMeter::Request::Kind;
 namespace {
 
 const QString Filter = "Norvane Zentor Setfile (*.set)|*.set";
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 
@@ -61,7 +51,7 @@ void TestSetFileCommands::saveThenUploadTheSameFile() {
     QCOMPARE(save.filter, Filter);
     QCOMPARE(save.filterIndex, 1);
     QCOMPARE(save.flags, 4108);
-    QVERIFY(readAll(path).startsWith("---SETFILEX4703---\r\n"));
+    QVERIFY(test::readFile(path).startsWith("---SETFILEX4703---\r\n"));
     QVERIFY(f.messages.shown.isEmpty());
 
     const QByteArray eeprom = f.meter->eeprom();
@@ -88,12 +78,12 @@ void TestSetFileCommands::fileOfAnotherTypeIsRefused() {
     f.window->mnuSave_Click();
     // The same file for type 259: the type bytes 12 to 15 of the first data
     // row, without the integrity line (as a file written by hand).
-    QList<QByteArray> lines = readAll(path).split('\n');
+    QList<QByteArray> lines = test::readFile(path).split('\n');
     for (QByteArray& line : lines)
         if (line.startsWith("0000: "))
             line.replace(6 + 12 * 3, 11, "00 01 03 05");
     lines.removeIf([](const QByteArray& l) { return l.startsWith("---SHA256"); });
-    writeAll(path, lines.join('\n'));
+    QVERIFY(test::writeFile(path, lines.join('\n')));
     f.meter->poke(false, 0x20, QByteArray::fromHex("0BB8"));
     f.meter->clearRequests();
     f.desktop.paths.push_back(path);
@@ -166,7 +156,7 @@ void TestSetFileCommands::helpIndexOpensTheHelpPage() {
     const QString page = f.desktop.opened.front().toLocalFile();
     QCOMPARE(QFileInfo(page).canonicalFilePath(),
              QFileInfo(f.program + "/help/index.html").canonicalFilePath());
-    QVERIFY(readAll(page).contains("inkoppling.jpg"));
+    QVERIFY(test::readFile(page).contains("inkoppling.jpg"));
 }
 
 void TestSetFileCommands::aboutListsThePluginKinds() {
