@@ -41,12 +41,18 @@ PontisReply PontisLink::notOpen() const {
         m_openError.isEmpty() ? QStringLiteral("No link device") : m_openError, m_openError);
 }
 
-bool PontisLink::addressValid(const QByteArray& address) {
-    return address.size() == 2;
-}
-
-std::uint16_t PontisLink::addressWord(const QByteArray& address) {
-    return static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1]));
+// A memory request: refused unless the address is two bytes and the link
+// opens; otherwise handed to the transport with the address as one word.
+template <typename Request>
+PontisReply PontisLink::atAddress(const QByteArray& address, Request request) {
+    if (address.size() != 2)
+        return PontisReply::failure(0, QStringLiteral("Invalid address"),
+                                    QStringLiteral("an address is two bytes"));
+    Transport* t = transport();
+    if (!t)
+        return notOpen();
+    return request(
+        *t, static_cast<std::uint16_t>((std::uint8_t(address[0]) << 8) | std::uint8_t(address[1])));
 }
 
 PontisReply PontisLink::SetPowerMode(qint16 index) {
@@ -56,23 +62,14 @@ PontisReply PontisLink::SetPowerMode(qint16 index) {
 
 PontisReply PontisLink::ReadMemory(const QByteArray& address, quint8 length, bool ram,
                                    bool repeat) {
-    if (!addressValid(address))
-        return PontisReply::failure(0, QStringLiteral("Invalid address"),
-                                    QStringLiteral("an address is two bytes"));
-    Transport* t = transport();
-    if (!t)
-        return notOpen();
-    return t->readMemory(addressWord(address), length, ram, repeat);
+    return atAddress(address, [&](Transport& t, std::uint16_t a) {
+        return t.readMemory(a, length, ram, repeat);
+    });
 }
 
 PontisReply PontisLink::WriteMemory(const QByteArray& address, const QByteArray& data, bool ram) {
-    if (!addressValid(address))
-        return PontisReply::failure(0, QStringLiteral("Invalid address"),
-                                    QStringLiteral("an address is two bytes"));
-    Transport* t = transport();
-    if (!t)
-        return notOpen();
-    return t->writeMemory(addressWord(address), data, ram);
+    return atAddress(address,
+                     [&](Transport& t, std::uint16_t a) { return t.writeMemory(a, data, ram); });
 }
 
 } // namespace orvo

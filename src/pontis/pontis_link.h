@@ -48,8 +48,7 @@ public:
 
 private:
     PontisReply notOpen() const;
-    static bool addressValid(const QByteArray& address);
-    static std::uint16_t addressWord(const QByteArray& address);
+    template <typename Request> PontisReply atAddress(const QByteArray& address, Request request);
 
     LinkSettings m_settings;
     std::unique_ptr<Transport> m_transport;
