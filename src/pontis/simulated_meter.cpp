@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::int64_t WalkStepMs = 500;
 constexpr int PageSize = 16;
-constexpr std::int32_t MaxImageSize = 65536; // addresses reach the meter as two bytes
 
 std::int64_t wallClockMs() {
     return QDateTime::currentMSecsSinceEpoch();

@@ -54,6 +54,9 @@ public:
         bool repeat = false;
     };
 
+    // Addresses reach the meter as two bytes, so a memory holds at most this.
+    static constexpr std::int32_t MaxImageSize = 65536;
+
     SimulatedMeter(); // the built-in demo meter
     SimulatedMeter(std::int32_t ramSize, std::int32_t eepromSize);
 

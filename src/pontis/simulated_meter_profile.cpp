@@ -10,8 +10,6 @@ namespace orvo {
 
 namespace {
 
-constexpr std::int32_t MaxImageSize = 65536;
-
 [[noreturn]] void fail(const QString& where, const QString& what) {
     throw Error(errnum::InvalidArgument, QStringLiteral("SimulatedMeter"), where + ": " + what);
 }
@@ -136,13 +134,13 @@ void SimulatedMeter::applyProfileLine(const QString& key, const QString& value,
     const QString k = key.toLower();
     if (k == QLatin1String("ram_size") || k == QLatin1String("eeprom_size")) {
         const std::int64_t size = number(value, where);
-        if (size < 1 || size > MaxImageSize)
+        if (size < 1 || size > SimulatedMeter::MaxImageSize)
             fail(where, QStringLiteral("a memory size is 1 to 65536 bytes"));
         (k == QLatin1String("ram_size") ? m_ram : m_eeprom) = QByteArray(size, '\0');
     } else if (const auto m = poke.match(key); m.hasMatch()) {
         const bool ram = m.captured(1).compare(QLatin1String("ram"), Qt::CaseInsensitive) == 0;
         const std::int64_t address = number(m.captured(2), where);
-        if (address < 0 || address > MaxImageSize ||
+        if (address < 0 || address > SimulatedMeter::MaxImageSize ||
             !this->poke(ram, static_cast<std::int32_t>(address), hexBytes(value, where)))
             fail(where, QStringLiteral("bytes outside the memory"));
     } else if (k.startsWith(QLatin1String("live "))) {
