@@ -88,6 +88,20 @@ void TestValue::display_data() {
                                            << QByteArray("\x01") << "0.333333333333333 ppm";
     QTest::newRow("unsigned at the sign boundary")
         << fn << 1 << false << functionColumns() << QByteArray("\x80") << "128 ppm";
+    // The most negative value of each size stays negative.
+    const QVariantMap temperature = functionColumns({{"Unit", "degC"}, {"Div", "100"}});
+    QTest::newRow("signed one byte 80")
+        << fn << 1 << true << functionColumns() << QByteArray("\x80") << "-128 ppm";
+    QTest::newRow("signed one byte 7F")
+        << fn << 1 << true << functionColumns() << QByteArray("\x7F") << "127 ppm";
+    QTest::newRow("signed 80 00, temperature")
+        << fn << 2 << true << temperature << QByteArray("\x80\x00", 2) << "-327.68 degC";
+    QTest::newRow("signed 7F FF, temperature")
+        << fn << 2 << true << temperature << QByteArray("\x7F\xFF") << "327.67 degC";
+    // Whole-number columns round half to even: 4, 2 and -2, so 10 * 4 / 2 - 2.
+    QTest::newRow("whole-number columns round half to even")
+        << fn << 1 << false << functionColumns({{"Mult", "3.5"}, {"Div", "2.5"}, {"Add", "-2.5"}})
+        << QByteArray("\x0A") << "18 ppm";
     QTest::newRow("signed four bytes")
         << fn << 4 << true << functionColumns() << QByteArray("\xFF\xFF\xFF\xFE") << "-2 ppm";
     QTest::newRow("unsigned four bytes above 7FFFFFFF")
