@@ -80,6 +80,9 @@ PtyPeer::Answer scripted(const QString& kind, const LinkFrame& rq) {
         return {{good.left(3), good.mid(3, 7), good.mid(10)}};
     if (kind == QLatin1String("half a reply"))
         return {{good.left(good.size() / 2)}};
+    // The shortest run that no frame can be, ended by a zero.
+    if (kind == QLatin1String("overrun, then silence"))
+        return {{QByteArray(LinkFrame::MaxEncoded + 1, '\x55') + QByteArray(1, '\0')}};
     return {};
 }
 
@@ -154,6 +157,8 @@ void TestSerialTransport::replies_data() {
     QTest::newRow("reply in pieces") << "reply in pieces" << 0u << QString();
     QTest::newRow("half a reply") << "half a reply" << uint(F::Failed | F::TimeOut)
                                   << QStringLiteral("Incomplete reply from meter");
+    QTest::newRow("overrun, then silence")
+        << "overrun, then silence" << failed << QStringLiteral("Corrupted reply from meter");
 }
 
 void TestSerialTransport::replies() {
