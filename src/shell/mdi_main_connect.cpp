@@ -43,6 +43,9 @@ void mdiMain::showDisconnected() {
 
 void mdiMain::disconnectMeter() {
     m_tmrUpdateMem->stop();
+    // A watchdog armed by a failed cycle belongs to the connection that ends
+    // here: left running it would report it lost and disconnect again.
+    m_tmrError->stop();
     m_connected = false;
     showDisconnected();
     setSetFileMenus(false);

@@ -1,6 +1,7 @@
 #include "meter_description/definition_scrambler.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
+#include "pontis/pontis_set_file.h"
 #include "shell/status_panel.h"
 #include "shell_fixture.h"
 
@@ -25,12 +26,15 @@ private Q_SLOTS:
     void unidentifiedMeterIsNeverIdentified();
     void overrideEEPROMSize_data();
     void overrideEEPROMSize();
+    void firstBackupWaitsForEveryPage();
     void meterListIsReadWhole();
     void failedPowerModeChangeReturnsToIdle();
     void watchdogReportsALostConnection_data();
     void watchdogReportsALostConnection();
     void failedCycleLogsAndPauses();
     void disconnectAndReconnectPreselectsTheMeter();
+    void disconnectStopsTheReadCycle_data();
+    void disconnectStopsTheReadCycle();
     void connectDialogGuards();
     void shutDownOrder();
     void corruptPluginListClosesTheProgram();
@@ -229,6 +233,44 @@ void TestMainWindow::overrideEEPROMSize() {
     QCOMPARE(f.window->connectionRouter()->eepromImage().size(), eepromImage);
 }
 
+void TestMainWindow::firstBackupWaitsForEveryPage() {
+    // A meter type whose backup covers 60 pages, more than one cycle reads.
+    QTemporaryDir program;
+    copyProgramFolder(qEnvironmentVariable("ORVO_PROGRAM_DIR"), program.path());
+    replaceDefinition(program.path(), "Type258.def", [](QByteArray text) {
+        QByteArray rows;
+        for (int page = 3; page < 60; ++page)
+            rows +=
+                "&H" + QByteArray::number(page * 16, 16).toUpper().rightJustified(4, '0') + "\n";
+        return text.replace("&H0020\n", "&H0020\n" + rows);
+    });
+    test::ShellFixture f(program.path());
+    const int backedUp = 60 * 16;
+    for (int a = 0x30; a < backedUp; ++a)
+        f.meter->eeprom()[a] = char(a % 251 + 1); // never zero
+    f.endSplash();
+    f.chooseMeter(0);
+    f.window->tmrConnection_Timer();
+    const QString backup = f.backupPath("0012D687");
+    int ticks = 0;
+    for (; ticks < 6 && !f.window->backupReady(); ++ticks) {
+        QVERIFY(!QFileInfo::exists(backup));
+        QVERIFY(f.window->conHlp() && !f.window->tabForm()->isVisible());
+        f.tick();
+    }
+    QVERIFY(f.window->backupReady());
+    QVERIFY2(ticks > 1, "the backup pages fit one cycle: nothing waited");
+    QVERIFY(f.window->tabForm()->isVisible());
+    // Every backed-up byte is the meter's, none a zero of a page not yet read.
+    PontisSetFile file;
+    file.ReadSetFile(backup);
+    QByteArray data(2048, '\0'), mask(2048, '\0');
+    data.replace(0, backedUp, f.meter->eeprom().left(backedUp));
+    mask.replace(0, backedUp, QByteArray(backedUp, '\xFF'));
+    QCOMPARE(file.GetSection(11).toByteArray(), data);
+    QCOMPARE(file.GetSection(12).toByteArray(), mask);
+}
+
 void TestMainWindow::meterListIsReadWhole() {
     // Lines are kept whole, blanks included, whatever ends them.
     QCOMPARE(frmConnect::splitMeterList("A \r\nB\rC\n\r\nD"),
@@ -354,6 +396,42 @@ void TestMainWindow::disconnectAndReconnectPreselectsTheMeter() {
     f.window->tmrConnection_Timer();
     f.tick();
     QVERIFY(f.window->backupReady());
+}
+
+void TestMainWindow::disconnectStopsTheReadCycle_data() {
+    QTest::addColumn<bool>("watchdogArmed");
+    QTest::newRow("after good cycles") << false;
+    QTest::newRow("watchdog armed by a failed cycle") << true;
+}
+
+void TestMainWindow::disconnectStopsTheReadCycle() {
+    QFETCH(bool, watchdogArmed);
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    if (watchdogArmed) {
+        f.meter->scheduleFault(Fault::Silent, -1);
+        f.tick();
+        QVERIFY(f.window->tmrError()->isActive());
+    }
+    f.window->mnuConnect_Click();
+    f.meter->resetFaults(); // the meter would answer if it were asked
+    const std::size_t requests = f.meter->requests().size();
+    // Seconds go by: each timer still running fires as the event loop would.
+    for (int round = 0; round < 6; ++round) {
+        f.meter->advance(500);
+        if (f.window->tmrUpdateMem()->isActive())
+            f.window->tmrUpdateMem_Timer();
+        if (f.window->tmrError()->isActive())
+            f.window->tmrError_Timer();
+        if (f.window->tmrConnection()->isActive())
+            f.window->tmrConnection_Timer();
+    }
+    QCOMPARE(f.meter->requests().size(), requests);
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
 }
 
 void TestMainWindow::connectDialogGuards() {
