@@ -259,7 +259,6 @@ void TestMainWindow::firstBackupWaitsForEveryPage() {
         f.tick();
     }
     QVERIFY(f.window->backupReady());
-    QVERIFY2(ticks > 1, "the backup pages fit one cycle: nothing waited");
     QVERIFY(f.window->tabForm()->isVisible());
     // Every backed-up byte is the meter's, none a zero of a page not yet read.
     PontisSetFile file;
@@ -269,6 +268,7 @@ void TestMainWindow::firstBackupWaitsForEveryPage() {
     mask.replace(0, backedUp, QByteArray(backedUp, '\xFF'));
     QCOMPARE(file.GetSection(11).toByteArray(), data);
     QCOMPARE(file.GetSection(12).toByteArray(), mask);
+    QVERIFY2(ticks > 1, "the backup and the tabs came with the first cycle");
 }
 
 void TestMainWindow::meterListIsReadWhole() {
