@@ -163,6 +163,7 @@ private:
     QString m_startUpFailure;
     // The definition file being read or applied, named when it fails.
     QString m_describing;
+    QString m_memMapName;
     MainLog m_log;
 
     QWidget* m_pbMain = nullptr;

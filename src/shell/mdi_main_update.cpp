@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace orvo {
 
@@ -175,6 +176,7 @@ void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
         loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
                        programPath(defs + QStringLiteral("MemMapStd.def")), &m_describing);
     m->setMemMap(m_memMapFile);
+    m_memMapName = m_describing;
     m_describing = typeFile; // the sizes come from the Type file
 }
 
@@ -182,23 +184,27 @@ void mdiMain::sizeImage() {
     clsMeter* m = meter();
     if (!m)
         return;
+    const qint32 ram = m->RAMSize();
     qint32 eeprom = m->EEPROMSize();
     if (m_memMapFile) {
         try {
             const qint32 override =
                 valueToLong(m_memMapFile->getValue(QStringLiteral("OverrideEEPROMSize")));
-            if (override > eeprom)
+            if (override > eeprom) {
                 eeprom = override;
+                m_describing = m_memMapName;
+            }
         } catch (const Error&) {
             // Not a number: the meter's own size stands.
         }
     }
-    const qint32 ram = m->RAMSize();
-    // The identification bytes live in RAM: a meter without RAM is no meter.
-    if (ram <= 0 || eeprom < 0)
-        throw Error(
-            errnum::InvalidArgument, QStringLiteral("mdiMain"),
-            QStringLiteral("RAMSize %1 and EEPROMSize %2 describe no meter").arg(ram).arg(eeprom));
+    // Addresses reach the meter as two bytes: a larger image is no meter's.
+    constexpr qint32 MaxImage = 65536;
+    if (ram > MaxImage || eeprom > MaxImage)
+        throw Error(errnum::InvalidArgument, QStringLiteral("mdiMain"),
+                    QStringLiteral("a memory of %1 bytes is beyond the %2 bytes an address reaches")
+                        .arg(std::max(ram, eeprom))
+                        .arg(MaxImage));
     connectionRouter()->setMemSize(ram, eeprom);
 }
 

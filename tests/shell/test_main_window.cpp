@@ -559,6 +559,11 @@ void TestMainWindow::brokenDescriptionReturnsToIdle_data() {
                                          << "$RAMSize = 256"
                                          << "$RAMSize = 0"
                                          << "Type258.def";
+    QTest::newRow("MemMap: EEPROM size beyond a two-byte address")
+        << "MemMap5.def"
+        << "# Memory map 5 "
+        << "$OverrideEEPROMSize = &H7FFFFFFF\r\n# "
+        << "MemMap5.def";
     QTest::newRow("Type and its standard file missing") << "Type258.def"
                                                         << ""
                                                         << ""
@@ -572,6 +577,7 @@ void TestMainWindow::brokenDescriptionReturnsToIdle() {
     QFETCH(QString, named);
     QTemporaryDir program;
     copyProgramFolder(qEnvironmentVariable("ORVO_PROGRAM_DIR"), program.path());
+    test::ShellFixture f(program.path()); // the demo meter reads the intact files
     if (from.isEmpty()) {
         QVERIFY(QFile::remove(program.path() + "/Definitions/" + file));
         QVERIFY(QFile::remove(program.path() + "/Definitions/" + named));
@@ -583,7 +589,6 @@ void TestMainWindow::brokenDescriptionReturnsToIdle() {
         });
         QVERIFY2(found, "the shipped file changed");
     }
-    test::ShellFixture f(program.path());
     f.endSplash();
     f.chooseMeter(0);
     if (f.window->tmrConnection()->isActive()) {
