@@ -15,12 +15,34 @@ bool MainLog::open(const QString& path) {
     return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
+namespace {
+
+// The locale's long time format without its time-zone letters ("t" to
+// "tttt", outside quoted text) and the blanks they leave behind.
+QString timeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        out += c;
+    }
+    return out.simplified();
+}
+
+} // namespace
+
+QString MainLog::stamp(const QDateTime& when, const QLocale& locale) {
+    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(when.time(), timeFormatWithoutZone(locale));
+}
+
 QString MainLog::entry(const QString& message) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale = QLocale::system();
-    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                          locale.toString(now.time(), QLocale::LongFormat);
-    return stamp + QLatin1Char('\t') + message + QStringLiteral("\r\n");
+    return stamp(QDateTime::currentDateTime(), QLocale::system()) + QLatin1Char('\t') + message +
+           QStringLiteral("\r\n");
 }
 
 void MainLog::append(const QString& message) {

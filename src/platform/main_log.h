@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QString>
 
 namespace orvo {
@@ -20,8 +22,11 @@ public:
     void append(const QString& message);
     void close();
     QString path() const { return m_file.fileName(); }
+    QString errorString() const { return m_file.errorString(); }
 
     static QString entry(const QString& message);
+    // The short date, a blank and the long time, without a time-zone name.
+    static QString stamp(const QDateTime& when, const QLocale& locale);
 
 private:
     QFile m_file;

@@ -6,6 +6,11 @@ namespace orvo::platform {
 
 namespace {
 MessageBoxService* g_service = nullptr;
+bool g_suppressed = false;
+} // namespace
+
+void setMessagesSuppressed(bool suppressed) {
+    g_suppressed = suppressed;
 }
 
 QString defaultMessageTitle() {
@@ -22,6 +27,8 @@ void setMessageBoxService(MessageBoxService* service) {
 
 MessageResult showMessage(const QString& text, const QString& title, MessageButtons buttons,
                           MessageIcon icon) {
+    if (g_suppressed)
+        return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
     if (g_service)
         return g_service->show(text, title, buttons, icon);
     std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));

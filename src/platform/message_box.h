@@ -25,6 +25,10 @@ QString defaultMessageTitle();
 MessageBoxService* messageBoxService();
 void setMessageBoxService(MessageBoxService* service);
 
+// While the program closes, no new message is shown: showMessage answers
+// at once as if OK (or No) were pressed.
+void setMessagesSuppressed(bool suppressed);
+
 MessageResult showMessage(const QString& text, const QString& title = defaultMessageTitle(),
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::None);

@@ -3,7 +3,6 @@
 #include "platform/message_box.h"
 #include "shell/mdi_main.h"
 
-#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 
@@ -24,6 +23,9 @@ frmConnect::frmConnect(mdiMain* main, const QString& meterListPath, QWidget* par
     layout->addWidget(m_cancel, 2, 1);
     connect(m_connect, &QPushButton::clicked, this, &frmConnect::cmdConnect_Click);
     connect(m_cancel, &QPushButton::clicked, this, &frmConnect::CancelButton_Click);
+    // Every way out (Connect, Cancel, Esc, the close box) ends in done(),
+    // which hides the dialog and reports it finished.
+    connect(this, &QDialog::finished, this, &frmConnect::finish);
     readList(meterListPath);
 }
 
@@ -68,6 +70,8 @@ void frmConnect::LastMeter(qint16 index) {
 }
 
 void frmConnect::cmdConnect_Click() {
+    if (m_finished)
+        return;
     const int index = m_list->currentIndex();
     if (index < 0) {
         platform::showMessage(QStringLiteral("You have to chose a meter type"));
@@ -76,22 +80,16 @@ void frmConnect::cmdConnect_Click() {
     m_connecting = true;
     m_main->setEnabled(true);
     m_main->Connect(m_names.value(index), static_cast<qint16>(index));
-    close();
+    if (!m_finished)
+        accept();
 }
 
 void frmConnect::CancelButton_Click() {
+    if (m_finished)
+        return;
     m_main->setEnabled(true);
     m_main->Connected(false);
-    close();
-}
-
-void frmConnect::reject() {
-    close();
-}
-
-void frmConnect::closeEvent(QCloseEvent* event) {
-    finish();
-    QDialog::closeEvent(event);
+    reject();
 }
 
 void frmConnect::finish() {

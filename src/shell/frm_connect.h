@@ -33,10 +33,6 @@ public Q_SLOTS:
     void cmdConnect_Click();
     void CancelButton_Click();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-
 private:
     void readList(const QString& path);
     void finish();
@@ -49,6 +45,7 @@ private:
     QStringList m_names;
     bool m_connecting = false;
     bool m_listReadable = false;
+    // Set once the dialog has closed: a closed dialog never connects again.
     bool m_finished = false;
 };
 

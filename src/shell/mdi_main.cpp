@@ -4,6 +4,7 @@
 #include "comm/connection_router.h"
 #include "meter_description/functions.h"
 #include "platform/gui/twips.h"
+#include "platform/message_box.h"
 #include "platform/paths.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
@@ -12,6 +13,7 @@
 #include "shell/frm_con_hlp.h"
 #include "shell/frm_connect.h"
 #include "shell/frm_splash.h"
+#include "shell/modal_windows.h"
 #include "shell/status_panel.h"
 #include "shell/update_check.h"
 
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace orvo {
 
@@ -49,7 +52,8 @@ mdiMain::~mdiMain() {
 }
 
 void mdiMain::buildMenus() {
-    m_mnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    // Mnemonics on the menu captions: Alt+F and Alt+H open the menus.
+    m_mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
     auto add = [this](QMenu* menu, const char* name, const QString& caption, auto slot) {
         QAction* action = menu->addAction(caption);
@@ -70,7 +74,7 @@ void mdiMain::buildMenus() {
     m_mnuFile->addSeparator();
     m_mnaExit = add(m_mnuFile, "mnaExit", QStringLiteral("Exit"), &mdiMain::mnaExit_Click);
 
-    m_mnuHelp = menuBar()->addMenu(QStringLiteral("Help"));
+    m_mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     m_mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     m_mnuIndex = add(m_mnuHelp, "mnuIndex", QStringLiteral("Index"), &mdiMain::mnuIndex_Click);
     m_mnuIndex->setShortcut(QKeySequence(Qt::Key_F1));
@@ -85,6 +89,7 @@ void mdiMain::buildStatusBar() {
     const QString texts[] = {QStringLiteral("Status"), QStringLiteral("Meter Type"),
                              QStringLiteral("Mode"), QStringLiteral("Meter Type")};
     statusBar()->setObjectName(QStringLiteral("barMain"));
+    statusBar()->setSizeGripEnabled(false); // the window keeps a fixed size
     for (int i = 0; i < 4; ++i) {
         m_panels[i] = new StatusPanel(texts[i], statusBar());
         statusBar()->addPermanentWidget(m_panels[i], 1);
@@ -139,6 +144,7 @@ void mdiMain::log(const QString& message) {
 
 // Start-up: everything the window does before the splash ends.
 void mdiMain::load() {
+    platform::setMessagesSuppressed(false);
     m_splash = new frmSplash(platform::programFolder());
     m_lastReply = PontisReply();
     m_doLog = true;
@@ -168,7 +174,9 @@ void mdiMain::createFolders() {
         return;
     const QString data = platform::dataFolder();
     QDir::setCurrent(data);
-    QDir(data).mkpath(QStringLiteral("ORVO/OldSetFiles"));
+    if (!QDir(data).mkpath(QStringLiteral("ORVO/OldSetFiles")))
+        m_startUpFailure = QStringLiteral("Couldn't create the data folder ") + data +
+                           QStringLiteral("/ORVO/OldSetFiles: no backup set file can be made");
 }
 
 void mdiMain::openLog() {
@@ -178,6 +186,9 @@ void mdiMain::openLog() {
         // Run without a log rather than not at all, and say so where the
         // user looks for the program's state.
         m_doLog = false;
+        if (m_startUpFailure.isEmpty())
+            m_startUpFailure = QStringLiteral("Couldn't create the log ") + m_logFilePath +
+                               QStringLiteral(": ") + m_log.errorString();
         return;
     }
     m_log.append(QStringLiteral("Started application"));
@@ -236,6 +247,17 @@ void mdiMain::tmrSplash_Timer() {
     if (!m_doLog)
         SetStatusText(4, QStringLiteral("No log"),
                       QStringLiteral("The log file could not be created: ") + m_logFilePath);
+    reportStartUpFailure();
+}
+
+// Told once, when the window first shows, so that nobody learns of a missing
+// log or backup folder only when Restore fails.
+void mdiMain::reportStartUpFailure() {
+    if (m_startUpFailure.isEmpty())
+        return;
+    const QString text = m_startUpFailure;
+    m_startUpFailure.clear();
+    platform::showMessage(text);
 }
 
 void mdiMain::resizeEvent(QResizeEvent* event) {
@@ -273,10 +295,24 @@ void mdiMain::AddSaveVariable(QObject* O) {
         m_setFile->AddVarible(O);
 }
 
+// Callable from anywhere, also from inside a message box or dialog that one
+// of the window's own handlers opened (a termination signal arrives there):
+// the open boxes are closed, their handlers run to their end, and the window
+// closes only once the stack has unwound to the program's own loop.
 void mdiMain::KillApplication() {
-    if (m_connectDialog) {
-        m_connectDialog->hide();
-        m_connectDialog->deleteLater();
+    if (m_unloaded)
+        return;
+    if (!m_closing) {
+        m_closing = true;
+        stopConnectionTimers(); // no new tick may start work now
+        platform::setMessagesSuppressed(true);
+        if (m_connectDialog)
+            m_connectDialog->hide();
+    }
+    const bool hadModal = closeModalWindows();
+    if (hadModal || insideNestedLoop()) {
+        QTimer::singleShot(10, this, &mdiMain::KillApplication);
+        return;
     }
     close();
 }
@@ -286,6 +322,11 @@ void mdiMain::mnaExit_Click() {
 }
 
 void mdiMain::closeEvent(QCloseEvent* event) {
+    if (!m_unloaded && insideNestedLoop()) {
+        event->ignore();
+        KillApplication();
+        return;
+    }
     unload();
     event->accept();
     QMainWindow::closeEvent(event);
@@ -296,9 +337,8 @@ void mdiMain::unload() {
     if (m_unloaded)
         return;
     m_unloaded = true;
-    m_tmrUpdateMem->stop();
-    m_tmrConnection->stop();
-    m_tmrError->stop();
+    m_closing = true;
+    stopConnectionTimers();
     if (m_pluginHandler) {
         if (frmTabs* tabs = m_pluginHandler->tabForm())
             tabs->hide();

@@ -113,6 +113,7 @@ private:
     void hideTabForm();
     frmTabs* loadTabForm();
     void unload();
+    void reportStartUpFailure();
     void log(const QString& message);
     QString programPath(const QString& relative) const;
 
@@ -122,10 +123,14 @@ private:
     void showDisconnected();
     void setSetFileMenus(bool enabled);
     void disconnectMeter();
+    void stopConnectionTimers();
+    void returnToIdle();
+    void descriptionFailed(const QString& file, const QString& reason);
     void ShowPluginTabs();
 
     // Identification and the backup.
     void identify();
+    bool describeMeter(qint32 typeNumber, int memMapNumber);
     void loadMeterDefinitions(qint32 typeNumber, int memMapNumber);
     void sizeImage();
     void registerBackupPages();
@@ -151,6 +156,14 @@ private:
     QSize m_startSize;
     bool m_doLog = true;
     bool m_unloaded = false;
+    // Shut-down was asked for; it runs once no handler is on the stack.
+    bool m_closing = false;
+    // Why the data folder or the log could not be made, told once the
+    // window shows; empty when both are there.
+    QString m_startUpFailure;
+    // The definition file being read or applied, named when it fails.
+    QString m_describing;
+    QString m_memMapName;
     MainLog m_log;
 
     QWidget* m_pbMain = nullptr;

@@ -3,6 +3,7 @@
 
 #include "comm/connection_router.h"
 #include "meter_description/meter.h"
+#include "platform/error.h"
 #include "platform/message_box.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
@@ -12,6 +13,7 @@
 #include "shell/status_panel.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace orvo {
 
@@ -25,10 +27,10 @@ void mdiMain::mnuConnect_Click() {
         return;
     }
     setEnabled(false);
+    // The last dialog is hidden and none of its handlers runs now.
     delete m_connectDialog;
     m_connectDialog =
         new frmConnect(this, programPath(QStringLiteral(".\\config\\Meters.lst")), this);
-    m_connectDialog->setAttribute(Qt::WA_DeleteOnClose);
     m_connectDialog->LastMeter(static_cast<qint16>(m_lastMeterIndex));
     m_connectDialog->show();
     m_connectDialog->setEnabled(true);
@@ -41,11 +43,19 @@ void mdiMain::showDisconnected() {
     clearPlugInPanels();
 }
 
-void mdiMain::disconnectMeter() {
+// Every timer of a connection ends with it, and a failure it stored is
+// dropped: a tick never acts on a connection other than the one that armed it.
+void mdiMain::stopConnectionTimers() {
     m_tmrUpdateMem->stop();
-    // A watchdog armed by a failed cycle belongs to the connection that ends
-    // here: left running it would report it lost and disconnect again.
+    m_tmrConnection->stop();
     m_tmrError->stop();
+    m_tmrUpdateMem->setInterval(500);
+    m_pause = false;
+}
+
+void mdiMain::disconnectMeter() {
+    stopConnectionTimers();
+    m_lastReply = PontisReply();
     m_connected = false;
     showDisconnected();
     setSetFileMenus(false);
@@ -70,6 +80,11 @@ void mdiMain::disconnectMeter() {
 }
 
 void mdiMain::Connect(const QString& MeterName, qint16 Index) {
+    if (m_closing)
+        return;
+    // Nothing armed for an earlier connection may act on this one.
+    stopConnectionTimers();
+    m_lastReply = PontisReply();
     clearPlugInPanels();
     m_lastMeterIndex = Index;
     m_backupReady = false;
@@ -80,9 +95,19 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     m_mnuConnect->setEnabled(false);
     clsPluginHandler* handler = pluginHandler();
     // The name is taken whole, trailing blanks included.
-    handler->setMeter(
-        programPath(QStringLiteral("\\Definitions\\Meter") + MeterName + QStringLiteral(".def")),
-        programPath(QStringLiteral("\\Definitions\\MeterStd.def")));
+    const QString meterFile =
+        programPath(QStringLiteral("\\Definitions\\Meter") + MeterName + QStringLiteral(".def"));
+    const QString stdFile = programPath(QStringLiteral("\\Definitions\\MeterStd.def"));
+    try {
+        handler->setMeter(meterFile, stdFile);
+    } catch (const Error& e) {
+        // The loader reads the standard file when the meter's own is missing.
+        const QFileInfo own(meterFile);
+        descriptionFailed(own.exists() && own.size() > 0 ? meterFile : stdFile, e.description());
+        handler->KillMeterSpec();
+        returnToIdle();
+        return;
+    }
     const qint16 powerMode = meter() ? meter()->PowerMode() : qint16(0);
     const PontisReply reply = connectionRouter()->ChangePowerMode(powerMode);
     if (reply.isErrorFlagged()) {
@@ -90,12 +115,13 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
                       QStringLiteral("\\Graphic\\err.ico"));
         log(QStringLiteral("Couldn't ChangePowerMode(%1): ").arg(powerMode) + reply.DebugString() +
             QStringLiteral("\r\n"));
-        platform::showMessage(QStringLiteral("Couldn't connect to ORVO interface"));
-        m_mnuConnect->setText(QStringLiteral("Connect"));
-        m_mnuConnect->setEnabled(true);
-        setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
-        setSetFileMenus(false);
-        m_connected = false;
+        // The link's reason goes with the message: the status panel that
+        // shows it is reset as soon as the box closes.
+        QString text = QStringLiteral("Couldn't connect to ORVO interface");
+        if (!reply.errorString().isEmpty())
+            text += QStringLiteral("\n") + reply.errorString();
+        platform::showMessage(text);
+        returnToIdle();
         return;
     }
     m_connected = true;
@@ -104,7 +130,28 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     m_setFile->ConnectionRouter(connectionRouter());
 }
 
+// Back to idle after a connect that got no further than the description or
+// the power-mode change.
+void mdiMain::returnToIdle() {
+    m_mnuConnect->setText(QStringLiteral("Connect"));
+    m_mnuConnect->setEnabled(true);
+    setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
+    setSetFileMenus(false);
+    m_connected = false;
+}
+
+// A definition file that is missing or does not describe a meter ends the
+// connect with one message; the program itself goes on.
+void mdiMain::descriptionFailed(const QString& file, const QString& reason) {
+    const QString text = QStringLiteral("Couldn't load the meter description: ") + file +
+                         QStringLiteral(": ") + reason;
+    log(text);
+    platform::showMessage(text);
+}
+
 void mdiMain::tmrConnection_Timer() {
+    if (m_closing)
+        return;
     m_connected = false;
     m_tmrUpdateMem->start();
     m_tmrConnection->stop();
@@ -112,6 +159,8 @@ void mdiMain::tmrConnection_Timer() {
 }
 
 void mdiMain::ShowPluginTabs() {
+    if (m_closing)
+        return;
     if (m_conHlp) {
         m_conHlp->hide();
         delete m_conHlp;
@@ -124,7 +173,7 @@ void mdiMain::ShowPluginTabs() {
     form->resize(m_pbMain->size());
     form->tabMain()->resize(form->size());
     pluginHandler()->loadPlugins();
-    if (m_unloaded) // the plug-in list closed the program
+    if (m_closing) // the plug-in list closed the program
         return;
     pluginHandler()->UpdatePlugins(false);
 }

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace orvo {
 
@@ -31,6 +32,8 @@ constexpr int CycleInterval = 500;
 } // namespace
 
 void mdiMain::tmrUpdateMem_Timer() {
+    if (m_closing)
+        return;
     clsConnectionRouter* router = connectionRouter();
     if (router->Updating())
         return;
@@ -97,8 +100,8 @@ void mdiMain::identify() {
         return;
     m_connected = true;
     const qint32 typeNumber = BytesToLong(id.left(3));
-    loadMeterDefinitions(typeNumber, static_cast<quint8>(id[3]));
-    sizeImage();
+    if (!describeMeter(typeNumber, static_cast<quint8>(id[3])))
+        return;
     registerBackupPages();
     router->UpdateMemoryEvent(false);
     if (router->UpdateStackCount() == 0) {
@@ -109,13 +112,35 @@ void mdiMain::identify() {
     }
 }
 
+// Loads the Type and MemMap files and sizes the image from them. A file that
+// does not describe a meter ends the connection with one message instead of
+// reaching the event loop as an error.
+bool mdiMain::describeMeter(qint32 typeNumber, int memMapNumber) {
+    try {
+        loadMeterDefinitions(typeNumber, memMapNumber);
+        sizeImage();
+        return true;
+    } catch (const Error& e) {
+        const QString file = m_describing;
+        disconnectMeter();
+        m_mnuConnect->setEnabled(true);
+        descriptionFailed(file, e.description());
+        return false;
+    }
+}
+
 namespace {
 
-std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName) {
+// Loads one definition file; read names the file actually read (the
+// standard one when the numbered one is missing).
+std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName,
+                                                  QString* read) {
     clsDefintionFileLoader loader;
     loader.setFileName(fileName);
     loader.setStdFileName(stdName);
+    *read = fileName;
     loader.LoadFile();
+    *read = loader.FileName();
     return loader.definitionFile();
 }
 
@@ -144,29 +169,43 @@ void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
         return;
     const QString defs = QStringLiteral("\\Definitions\\");
     m->setMeterType(loadDefinition(programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
-                                   programPath(defs + QStringLiteral("TypeStd.def"))));
+                                   programPath(defs + QStringLiteral("TypeStd.def")),
+                                   &m_describing));
+    const QString typeFile = m_describing;
     m_memMapFile =
         loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
-                       programPath(defs + QStringLiteral("MemMapStd.def")));
+                       programPath(defs + QStringLiteral("MemMapStd.def")), &m_describing);
     m->setMemMap(m_memMapFile);
+    m_memMapName = m_describing;
+    m_describing = typeFile; // the sizes come from the Type file
 }
 
 void mdiMain::sizeImage() {
     clsMeter* m = meter();
     if (!m)
         return;
+    const qint32 ram = m->RAMSize();
     qint32 eeprom = m->EEPROMSize();
     if (m_memMapFile) {
         try {
             const qint32 override =
                 valueToLong(m_memMapFile->getValue(QStringLiteral("OverrideEEPROMSize")));
-            if (override > eeprom)
+            if (override > eeprom) {
                 eeprom = override;
+                m_describing = m_memMapName;
+            }
         } catch (const Error&) {
             // Not a number: the meter's own size stands.
         }
     }
-    connectionRouter()->setMemSize(m->RAMSize(), eeprom);
+    // Addresses reach the meter as two bytes: a larger image is no meter's.
+    constexpr qint32 MaxImage = 65536;
+    if (ram > MaxImage || eeprom > MaxImage)
+        throw Error(errnum::InvalidArgument, QStringLiteral("mdiMain"),
+                    QStringLiteral("a memory of %1 bytes is beyond the %2 bytes an address reaches")
+                        .arg(std::max(ram, eeprom))
+                        .arg(MaxImage));
+    connectionRouter()->setMemSize(ram, eeprom);
 }
 
 void mdiMain::registerBackupPages() {
@@ -238,8 +277,10 @@ QString mdiMain::watchdogMessage() const {
 void mdiMain::tmrError_Timer() {
     m_tmrError->stop();
     m_tmrUpdateMem->stop();
-    if (!m_lastReply.isErrorFlagged())
+    if (!m_lastReply.isErrorFlagged() || m_closing)
         return;
+    // The connection ends here: its settling timer ends with it.
+    stopConnectionTimers();
     showDisconnected();
     m_mnuConnect->setText(QStringLiteral("Connect"));
     m_mnuConnect->setEnabled(true);

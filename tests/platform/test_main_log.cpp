@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace orvo;
 
@@ -13,6 +14,8 @@ class TestMainLog : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void entriesAreStampTabMessageCrLf();
+    void stampIsShortDateAndLongTimeWithoutZone_data();
+    void stampIsShortDateAndLongTimeWithoutZone();
     void openingEmptiesTheLog();
     void resolvesCaseInsensitively();
 };
@@ -33,6 +36,23 @@ void TestMainLog::entriesAreStampTabMessageCrLf() {
                 .match(QString::fromUtf8(lines[0]))
                 .hasMatch());
     QVERIFY(lines[1].endsWith("\tRetry: 1 x y\r"));
+}
+
+void TestMainLog::stampIsShortDateAndLongTimeWithoutZone_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("stamp");
+    QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                           << "12/12/26 8:42:24 PM";
+    QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "12.12.26 20:42:24";
+    QTest::newRow("sv_SE") << QLocale(QLocale::Swedish, QLocale::Sweden) << "2026-12-12 20:42:24";
+}
+
+void TestMainLog::stampIsShortDateAndLongTimeWithoutZone() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, stamp);
+    const QDateTime when(QDate(2026, 12, 12), QTime(20, 42, 24),
+                         QTimeZone(QByteArrayLiteral("Europe/Paris")));
+    QCOMPARE(MainLog::stamp(when, locale), stamp);
 }
 
 void TestMainLog::openingEmptiesTheLog() {

@@ -8,6 +8,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <functional>
 
@@ -38,7 +40,14 @@ private Q_SLOTS:
     void connectDialogGuards();
     void shutDownOrder();
     void corruptPluginListClosesTheProgram();
+    void runsWithoutALogWhenItCannotBeCreated_data();
     void runsWithoutALogWhenItCannotBeCreated();
+    void connectDialogClosesOnEveryPath_data();
+    void connectDialogClosesOnEveryPath();
+    void timersEndWithTheirConnection();
+    void brokenDescriptionReturnsToIdle_data();
+    void brokenDescriptionReturnsToIdle();
+    void menusAndWindowFrame();
 };
 
 void TestMainWindow::startsBehindTheSplash() {
@@ -295,7 +304,9 @@ void TestMainWindow::failedPowerModeChangeReturnsToIdle() {
     f.endSplash();
     f.meter->scheduleFault(Fault::TimeOut, 1);
     f.chooseMeter(0);
-    QCOMPARE(f.messages.texts(), QStringList{"Couldn't connect to ORVO interface"});
+    // The link's reason comes with the message.
+    QCOMPARE(f.messages.texts(),
+             QStringList{"Couldn't connect to ORVO interface\nMeter did not answer"});
     QCOMPARE(f.window->mnuConnect()->text(), "Connect");
     QVERIFY(f.window->mnuConnect()->isEnabled());
     QVERIFY(!f.window->mnuOpen()->isEnabled() && !f.window->mnuSave()->isEnabled());
@@ -484,20 +495,218 @@ void TestMainWindow::corruptPluginListClosesTheProgram() {
     QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
 }
 
+void TestMainWindow::runsWithoutALogWhenItCannotBeCreated_data() {
+    QTest::addColumn<QString>("blocker"); // a folder or file that stands in the way
+    QTest::addColumn<bool>("blockFolder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a folder where the log should be")
+        << "ORVO/main.log" << true << "Couldn't create the log %1/ORVO/main.log: ";
+    QTest::newRow("a file where the data folder should be")
+        << "ORVO" << false << "Couldn't create the data folder %1/ORVO/OldSetFiles: ";
+}
+
 void TestMainWindow::runsWithoutALogWhenItCannotBeCreated() {
+    QFETCH(QString, blocker);
+    QFETCH(bool, blockFolder);
+    QFETCH(QString, message);
     test::ShellFixture f;
     f.window.reset();
-    // A folder where the log should be: the log cannot be created.
-    QFile::remove(f.data.path() + "/ORVO/main.log");
-    QVERIFY(QDir(f.data.path()).mkpath("ORVO/main.log"));
+    QDir(f.data.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(f.data.path()));
+    if (blockFolder) {
+        QVERIFY(QDir(f.data.path()).mkpath(blocker));
+    } else {
+        QFile file(f.data.path() + "/" + blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
     f.window = std::make_unique<mdiMain>();
     QVERIFY(!f.window->DoLog());
+    QVERIFY(f.messages.shown.isEmpty()); // nothing while the splash shows
     f.endSplash();
     QCOMPARE(f.window->statusPanel(4)->text(), "No log");
+    // Said once, with the path and the reason.
+    QCOMPARE(f.messages.texts().size(), 1);
+    QVERIFY2(f.messages.texts().front().startsWith(message.arg(f.data.path())),
+             qPrintable(f.messages.texts().front()));
+    QVERIFY(f.messages.texts().front().size() > message.arg(f.data.path()).size());
     f.window->connectionRouter()->link()->setTransport(
         std::make_unique<SimulatorTransport>(f.meter));
     f.connectAndIdentify();
     QVERIFY(f.window->backupReady());
+}
+
+void TestMainWindow::connectDialogClosesOnEveryPath_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("connecting");
+    QTest::newRow("Connect") << "connect" << true;
+    QTest::newRow("Connect, the link fails") << "fail" << false;
+    QTest::newRow("Cancel") << "cancel" << false;
+    QTest::newRow("Esc") << "escape" << false;
+    QTest::newRow("close box") << "close" << false;
+}
+
+void TestMainWindow::connectDialogClosesOnEveryPath() {
+    QFETCH(QString, way);
+    QFETCH(bool, connecting);
+    test::ShellFixture f;
+    f.endSplash();
+    f.window->mnuConnect_Click();
+    QPointer<frmConnect> dialog = f.window->connectDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QVERIFY(!f.window->isEnabled());
+    dialog->lstMeterType()->setCurrentIndex(0);
+    if (way == "fail")
+        f.meter->scheduleFault(Fault::TimeOut, 1);
+    if (way == "connect" || way == "fail")
+        QTest::mouseClick(dialog->cmdConnect(), Qt::LeftButton);
+    else if (way == "cancel")
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    else if (way == "escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->close();
+    QVERIFY(!dialog || !dialog->isVisible());
+    QVERIFY(f.window->isEnabled());
+    QCOMPARE(f.window->isConnected(), connecting);
+    QCOMPARE(f.window->mnuConnect()->text(), connecting ? "Disconnect" : "Connect");
+    QCOMPARE(f.window->mnuConnect()->isEnabled(), !connecting);
+    // A closed dialog neither connects again nor cancels the connection.
+    const int wakes = f.requests(Kind::PowerMode);
+    if (dialog) {
+        dialog->cmdConnect_Click();
+        dialog->CancelButton_Click();
+    }
+    QCOMPARE(f.requests(Kind::PowerMode), wakes);
+    QCOMPARE(f.window->isConnected(), connecting);
+    if (connecting) {
+        f.window->tmrConnection_Timer();
+        f.tick(2);
+        QVERIFY(f.window->backupReady());
+        QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    }
+}
+
+void TestMainWindow::timersEndWithTheirConnection() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    // A failed cycle arms the watchdog; the user disconnects before it fires.
+    f.meter->scheduleFault(Fault::Silent, -1);
+    f.tick();
+    QVERIFY(f.window->tmrError()->isActive());
+    f.meter->resetFaults();
+    f.window->mnuConnect_Click();
+    QVERIFY(!f.window->tmrError()->isActive());
+    QVERIFY(!f.window->tmrConnection()->isActive());
+    QVERIFY(!f.window->tmrUpdateMem()->isActive());
+    // Connecting again: the old failure is not reported about the new meter.
+    f.chooseMeter(0);
+    QTest::qWait(2700);
+    QVERIFY2(f.messages.shown.isEmpty(), qPrintable(f.messages.texts().join(" | ")));
+    QVERIFY(f.window->isConnected());
+    QVERIFY(f.window->setFile());
+    QVERIFY(f.window->tmrConnection()->isActive());
+    f.window->tmrConnection_Timer();
+    f.tick(); // the failed tick's pause belonged to the old connection
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    for (int i = 0; i < 4 && !f.window->backupReady(); ++i)
+        f.tick();
+    QVERIFY(f.window->backupReady());
+    QVERIFY(f.window->tabForm() && f.window->tabForm()->isVisible());
+    QVERIFY(f.window->mnuSave()->isEnabled());
+}
+
+void TestMainWindow::brokenDescriptionReturnsToIdle_data() {
+    QTest::addColumn<QString>("file"); // the definition file to break
+    QTest::addColumn<QString>("from"); // text replaced; empty: the file and its standard go
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("named"); // the file the message names
+    QTest::newRow("Meter: power mode not a number") << "MeterZentorZ2.def"
+                                                    << "$PowerMode = 1"
+                                                    << "$PowerMode = one"
+                                                    << "MeterZentorZ2.def";
+    QTest::newRow("Type: RAM size not a number") << "Type258.def"
+                                                 << "$RAMSize = 256"
+                                                 << "$RAMSize = big"
+                                                 << "Type258.def";
+    QTest::newRow("Type: EEPROM size not a number") << "Type258.def"
+                                                    << "$EEPROMSize = 2048"
+                                                    << "$EEPROMSize = &Hxyz"
+                                                    << "Type258.def";
+    QTest::newRow("Type: zero RAM size") << "Type258.def"
+                                         << "$RAMSize = 256"
+                                         << "$RAMSize = 0"
+                                         << "Type258.def";
+    QTest::newRow("MemMap: EEPROM size beyond a two-byte address")
+        << "MemMap5.def"
+        << "# Memory map 5 "
+        << "$OverrideEEPROMSize = &H7FFFFFFF\r\n# "
+        << "MemMap5.def";
+    QTest::newRow("Type and its standard file missing") << "Type258.def"
+                                                        << ""
+                                                        << ""
+                                                        << "TypeStd.def";
+}
+
+void TestMainWindow::brokenDescriptionReturnsToIdle() {
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, named);
+    QTemporaryDir program;
+    copyProgramFolder(qEnvironmentVariable("ORVO_PROGRAM_DIR"), program.path());
+    test::ShellFixture f(program.path()); // the demo meter reads the intact files
+    if (from.isEmpty()) {
+        QVERIFY(QFile::remove(program.path() + "/Definitions/" + file));
+        QVERIFY(QFile::remove(program.path() + "/Definitions/" + named));
+    } else {
+        bool found = false;
+        replaceDefinition(program.path(), file, [&](QByteArray text) {
+            found = text.contains(from.toUtf8());
+            return text.replace(from.toUtf8(), to.toUtf8());
+        });
+        QVERIFY2(found, "the shipped file changed");
+    }
+    f.endSplash();
+    f.chooseMeter(0);
+    if (f.window->tmrConnection()->isActive()) {
+        f.window->tmrConnection_Timer();
+        for (int i = 0; i < 3 && f.window->tmrUpdateMem()->isActive(); ++i)
+            f.tick();
+    }
+    const QString prefix =
+        "Couldn't load the meter description: " + program.path() + "/Definitions/" + named + ": ";
+    QVERIFY(!f.messages.shown.isEmpty());
+    const QString shown = f.messages.texts().back();
+    QVERIFY2(shown.startsWith(prefix) && shown.size() > prefix.size(), qPrintable(shown));
+    QCOMPARE(f.logMessages().back(), shown);
+    // Idle again: only Connect is usable, and it works.
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QVERIFY(f.window->mnuConnect()->isEnabled());
+    QVERIFY(!f.window->mnuSave()->isEnabled() && !f.window->mnuOpen()->isEnabled() &&
+            !f.window->mnuRestore()->isEnabled());
+    QVERIFY(!f.window->tmrUpdateMem()->isActive() && !f.window->tmrConnection()->isActive() &&
+            !f.window->tmrError()->isActive());
+    QVERIFY(f.window->conHlp() && f.window->conHlp()->isVisible());
+    f.window->mnuConnect_Click();
+    QVERIFY(f.window->connectDialog() && f.window->connectDialog()->isVisible());
+}
+
+void TestMainWindow::menusAndWindowFrame() {
+    test::ShellFixture f;
+    f.endSplash();
+    QVERIFY(!f.window->statusBar()->isSizeGripEnabled());
+    auto* file = f.window->findChild<QMenu*>("mnuFile");
+    QVERIFY(file);
+    QCOMPARE(file->title(), "&File");
+    QCOMPARE(f.window->findChild<QMenu*>("mnuHelp")->title(), "&Help");
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(file->isVisible());
+    file->close();
 }
 
 QTEST_MAIN(TestMainWindow)

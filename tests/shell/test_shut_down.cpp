@@ -1,0 +1,200 @@
+// A termination signal while a message box or dialog is open: the boxes
+// close, the handlers that opened them run to their end, and the program
+// ends through its ordinary shut-down with status 0.
+#include "comm/connection_router.h"
+#include "platform/paths.h"
+#include "pontis/profile_resolver.h"
+#include "pontis/transports/simulator/simulator_transport.h"
+#include "shell/frm_connect.h"
+#include "shell/program.h"
+#include "shell/update_check.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <functional>
+
+using namespace orvo;
+using Fault = SimulatedMeter::Fault;
+using Kind = SimulatedMeter::Request::Kind;
+
+class TestShutDown : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void signalInsideABoxEndsTheProgram_data();
+    void signalInsideABoxEndsTheProgram();
+};
+
+namespace {
+
+// The program as main() runs it, on the shipped program folder and the demo
+// meter, with its data folder in a temporary directory.
+struct Run {
+    QTemporaryDir data;
+    QTemporaryDir updateFolder;
+    QString program = qEnvironmentVariable("ORVO_PROGRAM_DIR");
+    std::shared_ptr<SimulatedMeter> meter = std::make_shared<SimulatedMeter>();
+    std::unique_ptr<Program> orvo;
+    QPointer<mdiMain> w;
+
+    Run() {
+        platform::setDataFolderOverride(data.path());
+        platform::setProgramFolderOverride(program);
+        loadProfileWithDefinitions(*meter, program + "/zentor-demo.profile",
+                                   program + "/Definitions");
+        meter->setManualClock(true);
+        orvo = std::make_unique<Program>();
+        w = orvo->window();
+        w->connectionRouter()->link()->setTransport(std::make_unique<SimulatorTransport>(meter));
+    }
+    ~Run() {
+        orvo.reset();
+        platform::setProgramFolderOverride({});
+        platform::setDataFolderOverride({});
+    }
+
+    void chooseMeter() {
+        w->mnuConnect_Click();
+        w->connectDialog()->lstMeterType()->setCurrentIndex(0);
+        w->connectDialog()->cmdConnect_Click();
+    }
+    void tick() {
+        meter->advance(500);
+        w->tmrUpdateMem_Timer();
+    }
+    void connectAndIdentify() {
+        chooseMeter();
+        w->tmrConnection_Timer();
+        for (int i = 0; i < 5 && w && !w->backupReady(); ++i)
+            tick();
+    }
+    // An update server that refuses the connection.
+    void checkForUpdates() {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QFile ini(updateFolder.filePath("update.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("host = 127.0.0.1\nport = " + QByteArray::number(port) + "\ntimeout = 5000\n");
+        ini.close();
+        w->updateCheck()->start(updateFolder.path());
+    }
+    QStringList logMessages() const {
+        QFile f(data.path() + "/ORVO/main.log");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
+        if (!lines.isEmpty() && lines.back().isEmpty())
+            lines.pop_back();
+        for (QString& line : lines)
+            line = line.mid(line.indexOf('\t') + 1);
+        return lines;
+    }
+};
+
+} // namespace
+
+void TestShutDown::signalInsideABoxEndsTheProgram_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("box"); // the start of the text of the box open at the signal
+    QTest::addColumn<int>("signal");
+    QTest::newRow("connect fails, SIGTERM") << "connect fails"
+                                            << "Couldn't connect to ORVO interface" << int(SIGTERM);
+    QTest::newRow("no meter type chosen, SIGINT")
+        << "no choice"
+        << "You have to chose a meter type" << int(SIGINT);
+    QTest::newRow("watchdog, SIGTERM") << "watchdog"
+                                       << "Lost connection to meter" << int(SIGTERM);
+    QTest::newRow("prototype warning, SIGTERM")
+        << "prototype"
+        << "Warning!\r\nThis meter is a prototype." << int(SIGTERM);
+    QTest::newRow("restore question, SIGTERM") << "restore"
+                                               << "Do you really want to restore" << int(SIGTERM);
+    QTest::newRow("update check, SIGTERM") << "update"
+                                           << "Check for update failed: " << int(SIGTERM);
+    QTest::newRow("connect dialog, SIGTERM") << "dialog"
+                                             << "" << int(SIGTERM);
+}
+
+void TestShutDown::signalInsideABoxEndsTheProgram() {
+    QFETCH(QString, steps);
+    QFETCH(QString, box);
+    QFETCH(int, signal);
+    Run run;
+    QPointer<mdiMain> w = run.w;
+
+    // What the person sees when the signal comes: a message box, or the
+    // (modeless) connect dialog.
+    QString seen;
+    bool raised = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (raised)
+            return;
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            seen = shown->text();
+        else if (box.isEmpty() && w && w->connectDialog() && w->connectDialog()->isVisible())
+            seen = "";
+        else
+            return;
+        raised = true;
+        ::raise(signal);
+    });
+    watcher.start(20);
+    bool timedOut = false;
+    QTimer::singleShot(30000, qApp, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+
+    QTimer::singleShot(0, w, [&] {
+        w->tmrSplash_Timer();
+        run.meter->clearRequests();
+        if (steps == "connect fails") {
+            run.meter->scheduleFault(Fault::TimeOut, 1);
+            run.chooseMeter();
+        } else if (steps == "no choice") {
+            w->mnuConnect_Click();
+            w->connectDialog()->cmdConnect_Click();
+        } else if (steps == "watchdog") {
+            run.connectAndIdentify();
+            run.meter->scheduleFault(Fault::Silent, -1);
+            run.tick();
+            run.meter->resetFaults();
+            w->tmrError_Timer();
+        } else if (steps == "prototype") {
+            run.meter->poke(false, 8, QByteArray::fromHex("010AFF00"));
+            run.connectAndIdentify();
+        } else if (steps == "restore") {
+            run.connectAndIdentify();
+            w->mnuRestore_Click();
+        } else if (steps == "update") {
+            run.checkForUpdates();
+        } else {
+            w->mnuConnect_Click();
+        }
+    });
+    const int status = QApplication::exec();
+    watcher.stop();
+
+    QVERIFY(!timedOut);
+    QVERIFY(raised);
+    QVERIFY2(seen.startsWith(box), qPrintable(seen));
+    QCOMPARE(status, 0);
+    QVERIFY(w.isNull()); // the window is gone, so the program ends
+    QCOMPARE(run.logMessages().mid(run.logMessages().size() - 2),
+             (QStringList{"Closed applcation", ""}));
+    const auto& requests = run.meter->requests();
+    QVERIFY(!requests.empty());
+    QCOMPARE(requests.back().kind, Kind::PowerMode);
+    QCOMPARE(run.meter->powerMode(), 0);
+}
+
+QTEST_MAIN(TestShutDown)
+#include "test_shut_down.moc"
