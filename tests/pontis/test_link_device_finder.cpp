@@ -58,46 +58,71 @@ private Q_SLOTS:
 
 void TestLinkDeviceFinder::findsTheTty_data() {
     QTest::addColumn<QList<FakeDevice>>("devices");
-    QTest::addColumn<QString>("found"); // device node, or empty
-    QTest::addColumn<QString>("error"); // how the error begins
+    QTest::addColumn<QString>("stableName"); // what /dev/zentor-link is: "", "node" or "dangling"
+    QTest::addColumn<QString>("found");      // device node below /dev, or empty
+    QTest::addColumn<QString>("error");      // how the error begins
 
     const FakeDevice mouse{"1-1", "046d", "c52b", "1-1:1.0/0003:046D:C52B.0001/tty/ttyHID9"};
     const FakeDevice acm{"1-2", "04b4", "f232", "1-2:1.0/tty/ttyACM1"};
-    QTest::newRow("cdc-acm") << QList{mouse, acm} << "/dev/ttyACM1"
+    QTest::newRow("cdc-acm") << QList{mouse, acm} << ""
+                             << "ttyACM1"
                              << "";
     QTest::newRow("usb-serial") << QList{FakeDevice{"3-1.4", "04b4", "f232",
                                                     "3-1.4:1.0/ttyUSB0/tty/ttyUSB0"}}
-                                << "/dev/ttyUSB0"
+                                << ""
+                                << "ttyUSB0"
                                 << "";
     QTest::newRow("ids in capitals")
-        << QList{FakeDevice{"1-2", "04B4", "F232", "1-2:1.0/tty/ttyACM0"}} << "/dev/ttyACM0"
+        << QList{FakeDevice{"1-2", "04B4", "F232", "1-2:1.0/tty/ttyACM0"}} << ""
+        << "ttyACM0"
         << "";
     QTest::newRow("two link devices: first by name")
-        << QList{FakeDevice{"2-1", "04b4", "f232", "2-1:1.0/tty/ttyACM3"}, acm} << "/dev/ttyACM1"
+        << QList{FakeDevice{"2-1", "04b4", "f232", "2-1:1.0/tty/ttyACM3"}, acm} << ""
+        << "ttyACM1"
         << "";
     QTest::newRow("same maker, other product")
         << QList{mouse, FakeDevice{"1-3", "04b4", "0008", "1-3:1.0/tty/ttyACM0"}} << ""
+        << ""
         << "No ORVO link device attached: no USB device 04b4:f232 under ";
     QTest::newRow("other maker, same product")
         << QList{FakeDevice{"1-3", "1234", "f232", "1-3:1.0/tty/ttyACM0"}} << ""
+        << ""
         << "No ORVO link device attached";
     QTest::newRow("driver not loaded") << QList{mouse, FakeDevice{"1-2", "04b4", "f232", ""}} << ""
+                                       << ""
                                        << "The ORVO link device (USB 04b4:f232, ";
     QTest::newRow("no USB devices") << QList<FakeDevice>{} << ""
+                                    << ""
                                     << "No ORVO link device attached";
+    // The udev rule's stable name is taken as it is, with or without sysfs.
+    QTest::newRow("stable name") << QList<FakeDevice>{} << "node"
+                                 << "zentor-link"
+                                 << "";
+    QTest::newRow("stable name before sysfs") << QList{mouse, acm} << "node"
+                                              << "zentor-link"
+                                              << "";
+    QTest::newRow("stale stable name: sysfs") << QList{acm} << "dangling"
+                                              << "ttyACM1"
+                                              << "";
 }
 
 void TestLinkDeviceFinder::findsTheTty() {
     QFETCH(QList<FakeDevice>, devices);
+    QFETCH(QString, stableName);
     QFETCH(QString, found);
     QFETCH(QString, error);
-    QTemporaryDir dir;
+    QTemporaryDir dir, dev;
     QVERIFY(layOut(dir.path(), devices));
+    const QString stable = dev.filePath(QStringLiteral("zentor-link"));
+    if (stableName == QLatin1String("node"))
+        QVERIFY(test::writeFile(stable, ""));
+    else if (stableName == QLatin1String("dangling"))
+        QVERIFY(QFile::link(dev.filePath(QStringLiteral("ttyACM7")), stable));
     QString why;
     // The ids as the router sets them on the link: the product id is negative.
     const std::optional<QString> tty =
-        LinkDeviceFinder(dir.path(), QStringLiteral("/dev")).find(1204, -3534, &why);
-    QCOMPARE(tty.value_or(QString()), found);
+        LinkDeviceFinder(dir.path(), dev.path()).find(1204, -3534, &why);
+    QCOMPARE(tty.value_or(QString()), found.isEmpty() ? QString() : dev.filePath(found));
     if (error.isEmpty())
         QVERIFY2(why.isEmpty(), qPrintable(why));
     else
@@ -108,7 +133,7 @@ void TestLinkDeviceFinder::theLinkSaysWhenNoDeviceIsAttached() {
     QTemporaryDir program, data;
     QVERIFY(layOut(program.filePath(QStringLiteral("sys")), {}));
     QVERIFY(test::writeFile(program.filePath(QStringLiteral("pontis.ini")),
-                            "transport = serial\ndevice = auto\nsysfs = sys\n"));
+                            "transport = serial\ndevice = auto\nsysfs = sys\ndevdir = dev\n"));
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
     PontisLink link;

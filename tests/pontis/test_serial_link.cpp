@@ -160,6 +160,7 @@ private Q_SLOTS:
     void closeLinkReleasesThePortAtOnce();
     void otherBusAddressIsNotAnswered();
     void autoFindsTheLinkDevice();
+    void autoFindsTheUdevName();
     void emulatorServesAProfile();
     void emulatorServesAGivenTty();
 };
@@ -382,6 +383,18 @@ void TestSerialLink::autoFindsTheLinkDevice() {
     QVERIFY(none.InterfaceLost() && none.LinkDown());
     QVERIFY2(none.DebugString().startsWith(QLatin1String("No ORVO link device attached")),
              qPrintable(none.DebugString()));
+}
+
+void TestSerialLink::autoFindsTheUdevName() {
+    SerialFixture f;
+    // The udev rule's stable name for the tty, and no USB device in sysfs.
+    QVERIFY(QDir().mkpath(f.dir.filePath(QStringLiteral("dev"))));
+    QVERIFY(QFile::link(f.linkPath(), f.dir.filePath(QStringLiteral("dev/zentor-link"))));
+    QVERIFY(f.start(QStringLiteral("transport = serial\ndevice = auto\nsysfs = %1\ndevdir = %2\n")
+                        .arg(f.dir.filePath(QStringLiteral("sys")), f.dir.filePath("dev"))
+                        .toUtf8()));
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    QCOMPARE(f.router->PersistantRead(16, true).data(), Pattern);
 }
 
 void TestSerialLink::emulatorServesAProfile() {

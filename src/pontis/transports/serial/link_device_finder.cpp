@@ -60,6 +60,11 @@ QStringList LinkDeviceFinder::ttysBeneath(const QString& deviceFolder) {
 
 std::optional<QString> LinkDeviceFinder::find(std::int32_t vendorId, std::int32_t productId,
                                               QString* error) const {
+    // udev names the link device only when its ids match, so the name is
+    // trusted as it is; the sysfs walk serves systems without the rule.
+    const QString stable = QDir(m_deviceFolder).filePath(stableName());
+    if (QFileInfo::exists(stable))
+        return stable;
     // Only the low 16 bits are USB ids (the product id is set as -3534).
     const auto vendor = static_cast<std::uint16_t>(vendorId & 0xFFFF);
     const auto product = static_cast<std::uint16_t>(productId & 0xFFFF);

@@ -40,7 +40,9 @@ QString openFailure(const QString& path, int err) {
         return QStringLiteral("No link device at %1").arg(path);
     case EACCES:
     case EPERM:
-        return QStringLiteral("No permission to open %1 (is the user in the \"dialout\" group?)")
+        return QStringLiteral("No permission to open %1 (is ORVO's udev rule "
+                              "60-zentor-link.rules installed, or the user in the \"dialout\" "
+                              "group?)")
             .arg(path);
     case EBUSY:
         return QStringLiteral("%1 is in use by another program").arg(path);
