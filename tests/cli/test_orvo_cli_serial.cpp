@@ -2,6 +2,9 @@
 // with --link.
 #include "cli_run.h"
 #include "pontis/emulator_process.h"
+#include "setfile/set_file_text.h"
+#include "setfile/set_file_writer.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,6 +34,7 @@ class TestOrvoCliSerial : public QObject {
 private Q_SLOTS:
     void identifyOverTheLine();
     void writeReachesTheMeter();
+    void readBackThatDiffersIsStatus3();
     void watchEndsOnUnplugWithRowsKept();
     void saveThenUploadIntoAnotherMeter();
 };
@@ -57,11 +61,47 @@ void TestOrvoCliSerial::writeReachesTheMeter() {
     QVERIFY2(r.status == 0, r.err);
     QVERIFY2(r.out.contains("CalibrationTarget: 400 ppm → 450 ppm"), r.out);
     QCOMPARE(emu.command(QStringLiteral("peek eeprom 0x20 2")), QStringLiteral("ok peek 01 c2"));
-    // A meter that drops the write: the read-back tells, status 3.
+    // A write the meter refuses ends at once, in the window's words.
     QVERIFY(emu.command(QStringLiteral("fault writefail 1")).startsWith(QLatin1String("ok")));
     const CliRun failed =
         run(QStringLiteral("tty1"), {QStringLiteral("write"), QStringLiteral("AlarmLevel=900")});
-    QVERIFY2(failed.status == 1 || failed.status == 3, failed.err);
+    QCOMPARE(failed.status, 1);
+    QVERIFY2(failed.err.contains("Communication Error: "), failed.err);
+}
+
+// A meter that acknowledges a write but keeps its own value (here the alarm
+// level is pinned and each reply comes 5 ms late, so the pinned value is back
+// before the read-back): write and upload both end with status 3.
+void TestOrvoCliSerial::readBackThatDiffersIsStatus3() {
+    const QString profile = m_dir.filePath(QStringLiteral("pinned.profile"));
+    QVERIFY(test::writeFile(profile, "ram[44] = 00 01 02 05\neeprom[8] = 00 12 D6 87\n"
+                                     "eeprom[12] = 00 01 02 05\n"
+                                     "live eeprom:0x26:2 = const 1000\n"));
+    test::EmulatorProcess emu;
+    QString error;
+    QVERIFY2(emu.start({QStringLiteral("--profile"), profile, QStringLiteral("--link"),
+                        m_dir.filePath(QStringLiteral("tty3"))},
+                       &error),
+             qPrintable(error));
+    QVERIFY(emu.command(QStringLiteral("delay 5 always")).startsWith(QLatin1String("ok")));
+    const CliRun w =
+        run(QStringLiteral("tty3"),
+            {QStringLiteral("write"), QStringLiteral("AlarmLevel=1200"), QStringLiteral("--json")});
+    QCOMPARE(w.status, 3);
+    QCOMPARE(test::jsonAt(w.json(), QStringLiteral("writes/0/verified")).toBool(), false);
+    QCOMPARE(test::jsonAt(w.json(), QStringLiteral("writes/0/readBack")).toDouble(), 1000.0);
+
+    SetFileImage image{QByteArray(0x30, '\0'), QByteArray(0x30, '\0')};
+    image.data.replace(12, 4, QByteArray::fromHex("00010205"));
+    image.data.replace(0x20, 8, QByteArray::fromHex("01C2000504B00002"));
+    image.mask.replace(0x20, 8, QByteArray(8, '\xFF'));
+    const QString file = m_dir.filePath(QStringLiteral("pinned.set"));
+    QVERIFY(writeSetFile(file, setFileText(image)));
+    const CliRun up = run(QStringLiteral("tty3"), {QStringLiteral("upload"), file});
+    QCOMPARE(up.status, 3);
+    QVERIFY2(up.err.contains("Verify failed") && up.err.contains("0020-0027"), up.err);
+    QCOMPARE(emu.command(QStringLiteral("peek eeprom 0x20 4")),
+             QStringLiteral("ok peek 01 c2 00 05"));
 }
 
 void TestOrvoCliSerial::watchEndsOnUnplugWithRowsKept() {
