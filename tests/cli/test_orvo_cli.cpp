@@ -38,6 +38,7 @@ private Q_SLOTS:
     void invocation_data();
     void invocation();
     void watchWritesCompleteCsv();
+    void watchEndsCleanlyOnSigterm();
     void saveThenDiff();
     void uploadRefusesAnotherType();
     void backupThenRestore();
@@ -166,6 +167,33 @@ void TestOrvoCli::watchWritesCompleteCsv() {
                        "\\d+,-?\\d+(\\.\\d+)?$"));
     for (int i = 1; i < lines.size(); ++i)
         QVERIFY2(rowForm.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+}
+
+// SIGTERM between rows: status 0 and a file of whole rows.
+void TestOrvoCli::watchEndsCleanlyOnSigterm() {
+    const QString csv = path(QStringLiteral("term.csv"));
+    QProcess watch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    watch.setProcessEnvironment(env);
+    watch.start(QStringLiteral(ORVO_CLI_PATH),
+                {QStringLiteral("watch"), QStringLiteral("CO2"), QStringLiteral("--interval"),
+                 QStringLiteral("30ms"), QStringLiteral("--csv"), csv});
+    QVERIFY(watch.waitForStarted());
+    const auto rows = [&] {
+        QFile f(csv);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(rows() >= 3, 10000);
+    watch.terminate();
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(watch.exitCode(), 0);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    QVERIFY(text.endsWith('\n'));
+    QCOMPARE(text.count('\n'), qsizetype(watch.readAllStandardOutput().count('\n') + 1));
 }
 
 // A saved file holds the settings and the type; compared with a changed copy
