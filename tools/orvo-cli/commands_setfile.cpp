@@ -206,10 +206,9 @@ int upload(CommandContext& c) {
     if (!dryRun)
         uploadFile(c, session, written, runs, words);
     const QString ranges = describeAddresses(runs, runs.size());
-    c.out.line((dryRun ? QStringLiteral("Would write %1 runs: %2")
-                       : QStringLiteral("Setfile \"%3\" uploaded (%1 runs: %2)"))
-                   .arg(runs.size())
-                   .arg(ranges, path));
+    const QString summary = QStringLiteral("%1 runs: %2").arg(runs.size()).arg(ranges);
+    c.out.line(dryRun ? QStringLiteral("Would write ") + summary
+                      : QStringLiteral("Setfile \"%1\" uploaded (%2)").arg(path, summary));
     if (identityKept)
         c.out.line(QStringLiteral("The meter keeps its own serial number"));
     if (c.out.json())
