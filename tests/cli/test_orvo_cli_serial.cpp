@@ -49,6 +49,11 @@ void TestOrvoCliSerial::identifyOverTheLine() {
     QVERIFY2(r.status == 0, r.err);
     QCOMPARE(r.json().value(QStringLiteral("typeNumber")).toInt(), 258);
     QCOMPARE(r.json().value(QStringLiteral("serialNumber")).toString(), QStringLiteral("00ABCDEF"));
+    // A meter that does not answer: the window's words, status 1.
+    QVERIFY(emu.command(QStringLiteral("mute always")).startsWith(QLatin1String("ok")));
+    const CliRun silent = run(QStringLiteral("tty0"), {QStringLiteral("identify")});
+    QCOMPARE(silent.status, 1);
+    QVERIFY2(silent.err.startsWith("orvo-cli: Couldn't connect to ORVO interface"), silent.err);
 }
 
 // The write is read back by the tool, and the meter's memory holds it after.
