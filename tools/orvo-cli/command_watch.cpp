@@ -2,12 +2,12 @@
 // lines, until a count is reached or the user stops it.
 #include "cli_failure.h"
 #include "command.h"
+#include "csv_log.h"
 #include "value_json.h"
 #include "values/value_text.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
@@ -56,14 +56,6 @@ qint64 parseCount(const QString& text) {
     return n;
 }
 
-QString csvField(const QString& text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
-}
-
 // Numbers in the C locale, bits as 1 or 0, bytes in hexadecimal.
 QString csvValue(const QJsonValue& value) {
     if (value.isDouble())
@@ -77,33 +69,6 @@ QString timeStamp() {
     const QDateTime now = QDateTime::currentDateTime();
     return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
-
-class CsvLog {
-public:
-    explicit CsvLog(const QString& path) : m_file(path) {
-        if (path.isEmpty())
-            return;
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            fail(BadInput, QStringLiteral("Couldn't write %1: %2").arg(path, m_file.errorString()));
-        m_open = true;
-    }
-    void row(const QStringList& fields) {
-        if (!m_open)
-            return;
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << csvField(f);
-        m_file.write((quoted.join(QLatin1Char(',')) + QLatin1Char('\n')).toUtf8());
-        // Each row reaches the file at once: a stopped run leaves it complete.
-        if (!m_file.flush())
-            fail(MeterFailure, QStringLiteral("Couldn't write %1: %2")
-                                   .arg(m_file.fileName(), m_file.errorString()));
-    }
-
-private:
-    QFile m_file;
-    bool m_open = false;
-};
 
 // Sleeps until the deadline; false when a stop signal came first.
 bool waitUntil(const QElapsedTimer& clock, qint64 deadlineMs) {
