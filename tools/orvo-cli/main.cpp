@@ -62,7 +62,8 @@ QStringList markAgainstMeter(QStringList args, bool* marked) {
 QString commandList() {
     QString text = QStringLiteral("\nCommands:\n");
     for (const Command& c : commands())
-        text += QStringLiteral("  %1 %2\n      %3\n").arg(c.name, c.syntax, c.description);
+        text += QStringLiteral("  %1\n      %2\n")
+                    .arg((c.name + QLatin1Char(' ') + c.syntax).trimmed(), c.description);
     text += QStringLiteral("\n\"orvo-cli COMMAND --help\" shows a command's options.\n"
                            "Exit status: 0 done, 1 meter or link failure, 2 usage or bad "
                            "input, 3 verify failed.\n");
@@ -125,8 +126,9 @@ int main(int argc, char** argv) {
             parser.addOption({AgainstMeterOption, QStringLiteral("Compare with the meter.")});
         }
         parser.addOptions(command->options);
-        parser.addPositionalArgument(command->name, command->description,
-                                     command->name + QLatin1Char(' ') + command->syntax);
+        parser.addPositionalArgument(
+            command->name, command->description,
+            (command->name + QLatin1Char(' ') + command->syntax).trimmed());
     } else {
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                      QStringLiteral("COMMAND [arguments]"));
