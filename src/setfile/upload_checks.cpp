@@ -30,6 +30,17 @@ QByteArray maskKeepingIdentity(const QByteArray& data, const QByteArray& mask,
     return kept;
 }
 
+bool uploadFitsMeter(const QByteArray& data, const std::vector<UploadRun>& runs,
+                     const QByteArray& meterTypeId, qint32 eepromSize) {
+    const qint32 end = TypeIdentificationAddress + TypeIdentificationLength;
+    if (data.size() < end || meterTypeId.size() < TypeIdentificationLength)
+        return false;
+    if (data.mid(TypeIdentificationAddress, TypeIdentificationLength) !=
+        meterTypeId.left(TypeIdentificationLength))
+        return false;
+    return runs.empty() || runs.back().address + runs.back().bytes.size() <= eepromSize;
+}
+
 std::vector<UploadRun> unverifiedRuns(const std::vector<UploadRun>& runs,
                                       clsConnectionRouter& router) {
     std::vector<UploadRun> wrong;

@@ -235,9 +235,14 @@ void TestOrvoCli::uploadRefusesAnotherType() {
     SetFileImage image = savedImage();
     image.data[14] = 0x09; // type 265
     QVERIFY(writeSetFile(path(QStringLiteral("other.set")), setFileText(image)));
-    const CliRun r = run({QStringLiteral("upload"), path(QStringLiteral("other.set"))});
-    QCOMPARE(r.status, 2);
-    QVERIFY2(r.err.contains("The SetFile isn't from this type of meter."), r.err);
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("upload"), path(QStringLiteral("other.set"))},
+          QStringList{QStringLiteral("upload"), QStringLiteral("--dry-run"),
+                      path(QStringLiteral("other.set"))}}) {
+        const CliRun r = run(args);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains("The SetFile isn't from this type of meter."), r.err);
+    }
 }
 
 void TestOrvoCli::backupThenRestore() {

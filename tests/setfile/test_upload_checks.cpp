@@ -1,4 +1,5 @@
-// An upload keeps the meter's serial number when the file carries another.
+// An upload keeps the meter's serial number when the file carries another, and
+// a dry run refuses a file of another type.
 #include "setfile/upload_checks.h"
 
 #include <QtTest>
@@ -11,6 +12,8 @@ class TestUploadChecks : public QObject {
 private Q_SLOTS:
     void keepsIdentity_data();
     void keepsIdentity();
+    void fitsMeter_data();
+    void fitsMeter();
 };
 
 void TestUploadChecks::keepsIdentity_data() {
@@ -47,6 +50,32 @@ void TestUploadChecks::keepsIdentity() {
     // Nothing outside the serial number changes.
     QCOMPARE(kept.left(SerialNumberAddress), mask.left(SerialNumberAddress));
     QCOMPARE(kept.mid(SerialNumberAddress + 4), mask.mid(SerialNumberAddress + 4));
+}
+
+void TestUploadChecks::fitsMeter_data() {
+    QTest::addColumn<QByteArray>("fileTypeId");
+    QTest::addColumn<int>("dataSize");
+    QTest::addColumn<int>("eepromSize");
+    QTest::addColumn<bool>("fits");
+
+    const QByteArray meter = QByteArray::fromHex("00010205");
+    QTest::newRow("same type") << meter << 64 << 2048 << true;
+    QTest::newRow("another type number") << QByteArray::fromHex("00010905") << 64 << 2048 << false;
+    QTest::newRow("another memory map") << QByteArray::fromHex("00010206") << 64 << 2048 << false;
+    QTest::newRow("too short for a type") << meter << 14 << 2048 << false;
+    QTest::newRow("runs past the EEPROM") << meter << 64 << 48 << false;
+}
+
+void TestUploadChecks::fitsMeter() {
+    QFETCH(QByteArray, fileTypeId);
+    QFETCH(int, dataSize);
+    QFETCH(int, eepromSize);
+    QFETCH(bool, fits);
+    QByteArray data(64, '\x22');
+    data.replace(TypeIdentificationAddress, 4, fileTypeId);
+    data.truncate(dataSize);
+    const std::vector<UploadRun> runs = uploadRuns(data, QByteArray(data.size(), '\xFF'));
+    QCOMPARE(uploadFitsMeter(data, runs, QByteArray::fromHex("00010205"), eepromSize), fits);
 }
 
 QTEST_GUILESS_MAIN(TestUploadChecks)

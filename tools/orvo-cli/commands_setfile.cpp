@@ -101,6 +101,7 @@ int backup(CommandContext& c) {
 struct SetFileBytes {
     QByteArray data;
     QByteArray mask;
+    bool typeChange = false; // the file changes the meter's type
 };
 
 SetFileBytes readSetFile(const QString& path, const QString& failureWords) {
@@ -114,7 +115,13 @@ SetFileBytes readSetFile(const QString& path, const QString& failureWords) {
     if (!data)
         fail(BadInput, failureWords + QStringLiteral("the set file ") + path +
                            QStringLiteral(" holds nothing that could be written"));
-    return {*data, file.section(SetFileParser::MaskSection).value_or(QByteArray())};
+    bool typeChange = false;
+    try {
+        typeChange = file.GetSetting(QStringLiteral("CHANGETYPE")).trimmed().toDouble() == 1.0;
+    } catch (const Error&) {
+        // No such setting: no type change.
+    }
+    return {*data, file.section(SetFileParser::MaskSection).value_or(QByteArray()), typeChange};
 }
 
 QJsonArray runsJson(const std::vector<UploadRun>& runs) {
@@ -193,6 +200,14 @@ int upload(CommandContext& c) {
     const bool identityKept = mask != file.mask;
     const std::vector<UploadRun> runs = uploadRuns(file.data, mask);
     const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
+    // A dry run refuses what the upload would refuse; a file that changes the
+    // type is left to the upload's own check.
+    if (dryRun && !file.typeChange &&
+        !uploadFitsMeter(
+            file.data, runs,
+            session.readBytes(TypeIdentificationAddress, TypeIdentificationLength, false),
+            session.router().EEPROMSize()))
+        fail(BadInput, words + QStringLiteral("The SetFile isn't from this type of meter."));
     QString written = path;
     QTemporaryDir folder;
     if (!dryRun && identityKept) {
