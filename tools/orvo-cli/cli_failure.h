@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+namespace orvo::cli {
+
+// Exit statuses scripts can rely on.
+enum Status : int {
+    Done = 0,
+    MeterFailure = 1, // the meter, the link or a file the meter work needs
+    BadInput = 2,     // usage, names, values, files handed in
+    VerifyFailed = 3, // written, but the meter holds something else
+};
+
+// Ends a command: the one line for standard error and the exit status.
+struct CliFailure {
+    int status = MeterFailure;
+    QString text;
+};
+
+[[noreturn]] inline void fail(int status, const QString& text) {
+    throw CliFailure{status, text};
+}
+
+} // namespace orvo::cli

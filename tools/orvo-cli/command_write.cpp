@@ -1,0 +1,139 @@
+// write: parses values in shown units, writes them and reads them back.
+#include "cli_failure.h"
+#include "command.h"
+#include "value_json.h"
+#include "values/raw_value.h"
+#include "values/value_input.h"
+
+#include <QJsonArray>
+#include <QLocale>
+
+namespace orvo::cli {
+
+namespace {
+
+struct PlannedWrite {
+    const CliVariable* variable = nullptr;
+    QString input;
+    QByteArray before;
+    values::ValueInput value;
+};
+
+// A bit takes either of its texts, or 1/0, on/off, true/false.
+std::optional<bool> bitFromText(const QString& text, const values::VariableFormat& f) {
+    const QString t = text.trimmed();
+    const auto is = [&](const QString& word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
+    if (is(f.text1) || is(QStringLiteral("1")) || is(QStringLiteral("on")) ||
+        is(QStringLiteral("true")))
+        return true;
+    if (is(f.text0) || is(QStringLiteral("0")) || is(QStringLiteral("off")) ||
+        is(QStringLiteral("false")))
+        return false;
+    return std::nullopt;
+}
+
+values::ValueInput parseValue(const QString& text, const QByteArray& current,
+                              const values::VariableFormat& f) {
+    if (f.bitMode) {
+        const std::optional<bool> on = bitFromText(text, f);
+        if (!on)
+            fail(BadInput, QStringLiteral("%1 takes \"%2\" or \"%3\", not \"%4\"")
+                               .arg(f.name, f.text1, f.text0, text));
+        return values::bitInput(current, *on, f, QLocale::c());
+    }
+    // Scripts write "22.5"; a desk in another locale may type its own form.
+    values::ValueInput input = values::parseInput(text, f, QLocale::c());
+    if (!input.accepted && QLocale() != QLocale::c()) {
+        const values::ValueInput local = values::parseInput(text, f, QLocale());
+        if (local.accepted)
+            input = local;
+    }
+    return input;
+}
+
+PlannedWrite plan(MeterSession& session, const QString& argument) {
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        fail(BadInput, QStringLiteral("\"%1\" is not NAME=VALUE").arg(argument));
+    PlannedWrite w;
+    w.variable = &session.variable(argument.left(equals));
+    w.input = argument.mid(equals + 1);
+    const values::VariableFormat& f = w.variable->format;
+    if (!w.variable->writable())
+        fail(BadInput,
+             QStringLiteral("%1 is not a setting that can be written").arg(w.variable->name));
+    w.before = session.readBytes(f.address, f.size, f.ram);
+    w.value = parseValue(w.input, w.before, f);
+    if (!w.value.accepted)
+        fail(BadInput, QStringLiteral("%1: %2 (allowed: %3)")
+                           .arg(w.variable->name, w.value.refusal, values::allowedText(f)));
+    return w;
+}
+
+QJsonObject writeJson(const PlannedWrite& w, const QByteArray& after) {
+    QJsonObject o{{QStringLiteral("name"), w.variable->name},
+                  {QStringLiteral("old"), plainValue(w.before, w.variable->format)},
+                  {QStringLiteral("new"), plainValue(w.value.bytes, w.variable->format)},
+                  {QStringLiteral("address"), w.variable->format.address},
+                  {QStringLiteral("bytes"), QString::fromLatin1(values::hexBytes(w.value.bytes))}};
+    if (!after.isNull()) {
+        o.insert(QStringLiteral("readBack"), plainValue(after, w.variable->format));
+        o.insert(QStringLiteral("verified"), after == w.value.bytes);
+    }
+    return o;
+}
+
+int write(CommandContext& c) {
+    if (c.arguments.isEmpty())
+        fail(BadInput, QStringLiteral("write wants one or more NAME=VALUE"));
+    const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
+    MeterSession session(c.session);
+    session.connect();
+    // Every value is checked before the first one is written.
+    std::vector<PlannedWrite> writes;
+    for (const QString& argument : c.arguments)
+        writes.push_back(plan(session, argument));
+    QJsonArray rows;
+    int status = Done;
+    for (const PlannedWrite& w : writes) {
+        const values::VariableFormat& f = w.variable->format;
+        const QString change = w.variable->name + QStringLiteral(": ") + shownValue(w.before, f) +
+                               QStringLiteral(" → ") + w.value.shown;
+        if (dryRun) {
+            c.out.line(
+                change +
+                QStringLiteral(" (would write %1 at %2)")
+                    .arg(QString::fromLatin1(values::hexBytes(w.value.bytes, ' ')),
+                         QStringLiteral("%1").arg(f.address, 4, 16, QLatin1Char('0')).toUpper()));
+            rows.append(writeJson(w, QByteArray()));
+            continue;
+        }
+        session.writeBytes(f.address, w.value.bytes, f.ram);
+        const QByteArray after = session.readBytes(f.address, f.size, f.ram);
+        rows.append(writeJson(w, after));
+        if (after != w.value.bytes) {
+            CliOutput::error(QStringLiteral("%1: wrote %2, the meter reads back %3")
+                                 .arg(w.variable->name, w.value.shown, shownValue(after, f)));
+            status = VerifyFailed;
+            break;
+        }
+        c.out.line(change);
+    }
+    if (c.out.json())
+        c.out.document({{QStringLiteral("dryRun"), dryRun}, {QStringLiteral("writes"), rows}});
+    return status;
+}
+
+} // namespace
+
+void addWriteCommands(std::vector<Command>& list) {
+    list.push_back(
+        {QStringLiteral("write"),
+         QStringLiteral("NAME=VALUE..."),
+         QStringLiteral("Write settings in shown units, read them back, show old → "
+                        "new."),
+         {{QStringLiteral("dry-run"), QStringLiteral("Only show what would be written.")}},
+         write});
+}
+
+} // namespace orvo::cli

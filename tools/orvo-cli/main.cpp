@@ -1,0 +1,163 @@
+// orvo-cli: the meter from a terminal and from scripts, through the same
+// link, router, definitions and set-file code as the window.
+#include "cli_failure.h"
+#include "cli_output.h"
+#include "command.h"
+#include "message_recorder.h"
+#include "name_match.h"
+#include "platform/error.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace orvo;
+using namespace orvo::cli;
+
+namespace {
+
+const QString LinkOption = QStringLiteral("link");
+const QString MeterOption = QStringLiteral("meter");
+const QString AgainstMeterOption = QStringLiteral("against-meter");
+
+bool takesValue(const QString& argument) {
+    return argument == QLatin1String("--") + LinkOption ||
+           argument == QLatin1String("--") + MeterOption;
+}
+
+// The first argument that is neither an option nor an option's value.
+QString commandName(const QStringList& args) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (takesValue(args[i])) {
+            ++i;
+            continue;
+        }
+        if (!args[i].startsWith(QLatin1Char('-')))
+            return args[i];
+    }
+    return {};
+}
+
+const Command* findCommand(const QString& name) {
+    for (const Command& c : commands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+// diff A --meter: "--meter" without a name compares with the meter.
+QStringList markAgainstMeter(QStringList args, bool* marked) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] != QLatin1String("--") + MeterOption)
+            continue;
+        if (i + 1 >= args.size() || args[i + 1].startsWith(QLatin1Char('-'))) {
+            args[i] = QLatin1String("--") + AgainstMeterOption;
+            *marked = true;
+        } else {
+            ++i;
+        }
+    }
+    return args;
+}
+
+QString commandList() {
+    QString text = QStringLiteral("\nCommands:\n");
+    for (const Command& c : commands())
+        text += QStringLiteral("  %1\n      %2\n")
+                    .arg((c.name + QLatin1Char(' ') + c.syntax).trimmed(), c.description);
+    text += QStringLiteral("\n\"orvo-cli COMMAND --help\" shows a command's options.\n"
+                           "Exit status: 0 done, 1 meter or link failure, 2 usage or bad "
+                           "input, 3 verify failed.\n");
+    return text;
+}
+
+void addGlobalOptions(QCommandLineParser& parser) {
+    parser.addOptions({
+        {LinkOption, QStringLiteral("Serial device of the link instead of pontis.ini's."),
+         QStringLiteral("device")},
+        {MeterOption, QStringLiteral("Meter name from config/Meters.lst (default: its first)."),
+         QStringLiteral("name")},
+        {QStringLiteral("json"), QStringLiteral("Print one JSON document (watch: one per row).")},
+    });
+    parser.addHelpOption();
+}
+
+void print(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+}
+
+int usage(const QString& text) {
+    CliOutput::error(text + QStringLiteral(" (see orvo-cli --help)"));
+    return BadInput;
+}
+
+int runCommand(const Command& command, CommandContext& context) {
+    try {
+        return command.run(context);
+    } catch (const CliFailure& failure) {
+        context.out.endProgress();
+        context.out.flush();
+        CliOutput::error(failure.text);
+        return failure.status;
+    } catch (const Error& e) {
+        context.out.endProgress();
+        context.out.flush();
+        CliOutput::error(e.description());
+        return MeterFailure;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvo-cli"));
+    MessageRecorder messages;
+    QStringList args = QCoreApplication::arguments();
+    const QString name = commandName(args);
+    const Command* command = findCommand(name);
+    bool againstMeter = false;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The meter from a terminal."));
+    addGlobalOptions(parser);
+    if (command) {
+        if (command->name == QLatin1String("diff")) {
+            args = markAgainstMeter(args, &againstMeter);
+            parser.addOption({AgainstMeterOption, QStringLiteral("Compare with the meter.")});
+        }
+        parser.addOptions(command->options);
+        parser.addPositionalArgument(
+            command->name, command->description,
+            (command->name + QLatin1Char(' ') + command->syntax).trimmed());
+    } else {
+        parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
+                                     QStringLiteral("COMMAND [arguments]"));
+    }
+    const bool parsed = parser.parse(args);
+    if (parser.isSet(QStringLiteral("help"))) {
+        print(parser.helpText() + (command ? QStringLiteral("\n") : commandList()));
+        return Done;
+    }
+    if (!parsed)
+        return usage(parser.errorText());
+    if (!command) {
+        if (name.isEmpty())
+            return usage(QStringLiteral("No command given"));
+        QStringList names;
+        for (const Command& c : commands())
+            names << c.name;
+        const QString near = nearestName(name, names);
+        return usage(QStringLiteral("Unknown command \"%1\"%2")
+                         .arg(name, near.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("; did you mean \"%1\"?").arg(near)));
+    }
+    CliOutput out(parser.isSet(QStringLiteral("json")));
+    CommandContext context{
+        parser,   parser.positionalArguments().mid(1),
+        out,      SessionOptions{parser.value(LinkOption), parser.value(MeterOption)},
+        messages, againstMeter};
+    const int status = runCommand(*command, context);
+    out.flush();
+    return status;
+}
