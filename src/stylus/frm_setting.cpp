@@ -31,7 +31,9 @@ frmSetting::frmSetting(QWidget* parent)
     font.setPointSize(14);
     font.setBold(true);
     m_lblValue->setFont(font);
-    m_lblValue->setMinimumWidth(orvo::platform::twipsToPixels(1800));
+    m_lblValue->setMinimumWidth(orvo::platform::twipsToPixels(1500));
+    for (QPushButton* button : {m_cmdWrite, m_cmdUndo})
+        button->setMaximumWidth(orvo::platform::twipsToPixels(900));
 
     auto* row = new QGridLayout(m_freValue);
     row->setContentsMargins(6, 2, 6, 2);
@@ -61,6 +63,7 @@ frmSetting::~frmSetting() = default;
 void frmSetting::setBitMode(bool bitMode) {
     m_txtValue->setVisible(!bitMode);
     m_chkValue->setVisible(bitMode);
+    m_cmdWrite->setVisible(!bitMode); // a click on the box writes
 }
 
 void frmSetting::setWriting(bool writing) {

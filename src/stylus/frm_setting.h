@@ -33,8 +33,8 @@ public:
     void setWriting(bool writing);
 
     // Design sizes in twips.
-    static constexpr int ClientWidth = 5400;
-    static constexpr int ClientHeight = 1400;
+    static constexpr int ClientWidth = 4900;
+    static constexpr int ClientHeight = 1300;
 
 Q_SIGNALS:
     void writeRequested();
