@@ -2,7 +2,9 @@
 // is created by the real handler from a plug-in list, reads and writes
 // through the real router, and the simulated demo meter answers.
 #include "meter_bench.h"
+#include "platform/components.h"
 #include "pontis/set_file_parser.h"
+#include "tessel/tessel_fakes.h"
 
 #include <QTest>
 
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void escapeGivesUpTheEdit();
     void nothingIsWrittenWithoutAMeterImage();
     void savedSettingsCarryIntoAnotherMeter();
+    void anUnusableRowStaysWithItsReason_data();
+    void anUnusableRowStaysWithItsReason();
 };
 
 void TestSetting::aWrittenValueIsHeldAndReadBack() {
@@ -267,6 +271,57 @@ void TestSetting::savedSettingsCarryIntoAnotherMeter() {
     QCOMPARE(b.eeprom(0x28, 2).toHex(), "0001");
     QCOMPARE(b.eeprom(0x22, 2).toHex(), "0002"); // not marked, not written
     QFile::remove(file);
+}
+
+void TestSetting::anUnusableRowStaysWithItsReason_data() {
+    QTest::addColumn<QString>("drop"); // a column the row lacks
+    QTest::addColumn<QString>("div");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Div 0") << ""
+                           << "0" << 2 << "Target: Div is 0 in its definition row";
+    QTest::newRow("no Mult") << "Mult"
+                             << "1" << 2 << "no column Mult";
+    QTest::newRow("too long") << ""
+                              << "1" << 6 << "Target has 6 bytes, too many for a number";
+}
+
+// A row from a definition file that Stylus cannot use: the plug-in stays on
+// its tab, says why, reads nothing and writes nothing.
+void TestSetting::anUnusableRowStaysWithItsReason() {
+    QFETCH(QString, drop);
+    QFETCH(QString, div);
+    QFETCH(int, size);
+    QFETCH(QString, message);
+    MeterBench b;
+    b.connect({});
+    b.cycle();
+    test::FakeMeter meter;
+    test::FakeVariable* v = meter.add("Target");
+    v->address = 0x20;
+    v->size = quint8(size);
+    v->ram = 0;
+    v->columns = {{"Unit", "ppm"}, {"Hex", "0"},  {"Update", "0"},
+                  {"Add", "0"},    {"Mult", "1"}, {"Div", div}};
+    v->columns.remove(drop);
+    std::unique_ptr<QObject> plugin(
+        platform::createObject("Stylus.clsSetting", test::programDir() + "/components.reg"));
+    QVERIFY(plugin);
+    platform::setProperty(plugin.get(), "Connection", platform::fromObject(&b.router));
+    platform::setProperty(plugin.get(), "AddressName", QString("Target"));
+    platform::setProperty(plugin.get(), "Parent", platform::fromObject(&b.handler));
+    QCOMPARE(platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(&meter)}).toInt(),
+             -1);
+    auto* window =
+        qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin.get(), "Frame")));
+    QCOMPARE(window->findChild<QLabel*>("lblMessage")->text(), message);
+    QCOMPARE(b.setFile.savedVariables().size(), size_t(0));
+    window->findChild<QLineEdit*>("txtValue")->setText("500");
+    platform::invoke(plugin.get(), "Write");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+    const int reads = b.meter->count(SimulatedMeter::Request::Kind::Read);
+    b.cycles(2);
+    QCOMPARE(b.meter->count(SimulatedMeter::Request::Kind::Read), reads);
 }
 
 QTEST_MAIN(TestSetting)
