@@ -175,6 +175,12 @@ std::optional<QByteArray> clsSetting::imageBytes() {
         setMessage(QStringLiteral("Not connected: nothing written"));
         return std::nullopt;
     }
+    // Before the first read the image holds zeros, not the meter's bytes: a
+    // bit written then would clear the others.
+    if (!m_current) {
+        setMessage(QStringLiteral("Not read from the meter yet: nothing written"));
+        return std::nullopt;
+    }
     const QVariant reply = invoke(m_connection.data(), QStringLiteral("getDataFromMeter"),
                                   {m_format.address, qint16(m_format.size), toFlag(m_format.ram)});
     const QByteArray bytes = getProperty(reply, QStringLiteral("data")).toByteArray();

@@ -112,7 +112,7 @@ void TestSetting::inputBecomesBytesOrARefusal() {
     QFETCH(QString, message);
     MeterBench b;
     b.connect(Settings);
-    b.cycle();
+    b.cycles(3); // the live values are read every other cycle
     const int writesBefore = queuedWrites(*b.meter);
     b.enter(plugin, typed);
     QCOMPARE(b.message(plugin), message);
@@ -154,7 +154,7 @@ void TestSetting::aBitBoxFlipsOnlyItsBit() {
 void TestSetting::aClampedValueIsShownWithAWarning() {
     MeterBench b;
     b.connect(Settings);
-    b.cycle();
+    b.cycles(2);
     b.enter(Alarm, "6000");
     b.cycles(3);
     QCOMPARE(b.eeprom(0x26, 2).toHex(), "1388");
@@ -167,7 +167,7 @@ void TestSetting::aClampedValueIsShownWithAWarning() {
 void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
     MeterBench b;
     b.connect(Settings);
-    b.cycle();
+    b.cycles(2);
     b.meter->scheduleFault(SimulatedMeter::Fault::WriteFail, -1);
     b.enter(Target, "500");
     const int before = queuedWrites(*b.meter);
@@ -190,7 +190,7 @@ void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
 void TestSetting::undoWritesTheOldValueBack() {
     MeterBench b;
     b.connect(Settings);
-    b.cycle();
+    b.cycles(2);
     QVERIFY(!b.button(Target, "cmdUndo")->isEnabled());
     b.enter(Target, "500");
     b.cycles(3);
@@ -221,13 +221,22 @@ void TestSetting::nothingIsWrittenWithoutAMeterImage() {
     {
         MeterBench b;
         b.connect(Settings, false);
+        b.cycles(2);
         b.enter(Target, "500");
-        QCOMPARE(b.message(Target), "Not connected: nothing written");
+        QCOMPARE(b.message(Target), "Not read from the meter yet: nothing written");
+        QCOMPARE(b.router.queuedWriteCount(), 0);
+    }
+    {
+        MeterBench b;
+        b.connect(Settings);
+        b.cycle(); // read, but not yet shown: the plug-in has no bytes of its own
+        b.box(AbcBit)->click();
+        QCOMPARE(b.message(AbcBit), "Not read from the meter yet: nothing written");
         QCOMPARE(b.router.queuedWriteCount(), 0);
     }
     MeterBench b;
     b.connect(Settings);
-    b.cycle();
+    b.cycles(2);
     b.router.setMemSize(256, 32); // the EEPROM image ends before 0x26
     b.enter(Alarm, "500");
     QCOMPARE(b.message(Alarm), "The value lies outside the meter's memory: nothing written");
@@ -244,7 +253,7 @@ void TestSetting::savedSettingsCarryIntoAnotherMeter() {
         for (const auto& v : a.setFile.savedVariables())
             marked << v.address;
         QCOMPARE(marked, (QList<qint32>{0x20, 0x26, 0x28}));
-        a.cycle();
+        a.cycles(2);
         a.enter(Target, "500");
         a.cycles(3);
         a.box(AlarmBit)->click();
