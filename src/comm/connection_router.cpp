@@ -456,13 +456,15 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
         const std::shared_ptr<clsQueuedWrite> write = m_writes[i];
         // Done writes neither count nor end the phase: at the limit they would
         // otherwise starve, or be emptied with, the pending writes behind them.
-        if (write->IsDone())
+        if (write->IsDone() || write->GivenUp())
             continue;
         pendingSeen = true;
         cycle.reply = PersistantWrite(write->Address(), write->data(), write->RAM());
         ++cycle.pagesRead;
-        if (cycle.reply.isErrorFlagged())
+        if (cycle.reply.isErrorFlagged()) {
+            countWriteFailure(cycle, write);
             return;
+        }
         m_cycleReading = false; // the owner may write directly while it is told
         callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->Owner(),
                        [&write] { write->NotifyOwner(); });
@@ -472,6 +474,25 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
     }
     if (!pendingSeen)
         emptyWriteQueue();
+}
+
+// A write that can never succeed would block the queue and fail every cycle
+// for as long as the connection lasts: after a few cycles it is given up.
+void clsConnectionRouter::countWriteFailure(Cycle& cycle,
+                                            const std::shared_ptr<clsQueuedWrite>& write) {
+    const QString reason = cycle.reply.errorString();
+    m_cycleReading = false;
+    bool givenUp = false;
+    callRegistrant(cycle, QStringLiteral("WriteFailed"), write->Owner(),
+                   [&] { givenUp = write->CountFailure(reason); });
+    m_cycleReading = true;
+    if (givenUp && m_log)
+        m_log->append(QStringLiteral("Queued write to %1 address %2 given up after %3 failed "
+                                     "cycles: %4")
+                          .arg(memoryName(write->RAM()))
+                          .arg(write->Address())
+                          .arg(write->FailedCycles())
+                          .arg(reason));
 }
 
 void clsConnectionRouter::tidyOneShots() {

@@ -120,6 +120,7 @@ private:
     bool keepLinkAlive(Cycle& cycle, bool keepAlive);
     void readOneShotPages(Cycle& cycle);
     void performQueuedWrites(Cycle& cycle);
+    void countWriteFailure(Cycle& cycle, const std::shared_ptr<clsQueuedWrite>& write);
     void emptyWriteQueue();
     void tidyOneShots();
     PontisReply cycleReply(const Cycle& cycle) const;

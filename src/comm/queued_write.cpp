@@ -17,4 +17,16 @@ void clsQueuedWrite::NotifyOwner() {
     }
 }
 
+bool clsQueuedWrite::CountFailure(const QString& reason) {
+    if (++m_failedCycles < MaxFailedCycles)
+        return false;
+    m_givenUp = true;
+    QObject* owner = m_owner.data();
+    if (owner && platform::hasMember(platform::fromObject(owner), QStringLiteral("WriteFailed"))) {
+        QVariantList args{QVariant(m_address), reason};
+        platform::invoke(owner, QStringLiteral("WriteFailed"), args);
+    }
+    return true;
+}
+
 } // namespace orvo

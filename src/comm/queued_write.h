@@ -28,12 +28,22 @@ public:
     // it raises passes through.
     void NotifyOwner();
 
+    // A write whose cycles keep failing is given up after a few: it is no
+    // longer pending, and an owner with a "WriteFailed" member hears the
+    // address (by reference) and the reason. Returns true when given up.
+    bool CountFailure(const QString& reason);
+    bool GivenUp() const { return m_givenUp; }
+    int FailedCycles() const { return m_failedCycles; }
+    static constexpr int MaxFailedCycles = 3;
+
 private:
     qint32 m_address = 0;
     QByteArray m_data;
     bool m_ram = false;
     QPointer<QObject> m_owner;
     bool m_isDone = false;
+    int m_failedCycles = 0;
+    bool m_givenUp = false;
 };
 
 } // namespace orvo

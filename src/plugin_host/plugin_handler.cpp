@@ -299,4 +299,10 @@ void clsPluginHandler::SetStatus(qint16 Index, const QString& Text, const QStrin
            {QVariant::fromValue(Index), Text, Tooltip});
 }
 
+// A main class without a log (a test's stand-in, an older window) drops it.
+void clsPluginHandler::WriteLog(const QString& Text) {
+    if (m_mainClass && hasMember(fromObject(m_mainClass.data()), QStringLiteral("WriteLog")))
+        invoke(m_mainClass.data(), QStringLiteral("WriteLog"), {Text});
+}
+
 } // namespace orvo

@@ -43,6 +43,9 @@ public:
     Q_INVOKABLE void AddToSaveList(QObject* O);
     Q_INVOKABLE void SetStatus(qint16 Index, const QString& Text,
                                const QString& Tooltip = QString());
+    // An extension for plug-ins that change the meter: one entry in the main
+    // log. Plug-ins that do not know it never call it.
+    Q_INVOKABLE void WriteLog(const QString& Text);
 
     // The tab form the handler places plug-ins on; the main window loads it
     // (creates it) and hands it over; KillMe unloads (deletes) it.

@@ -141,6 +141,8 @@ PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray&
                                     QStringLiteral("simulated meter: write of %1 bytes at %2")
                                         .arg(data.size())
                                         .arg(address));
+    applyLimits(ram, address, static_cast<std::int32_t>(data.size()));
+    applyBitLinks();
     return {};
 }
 
@@ -162,6 +164,7 @@ void SimulatedMeter::advance(std::int64_t ms) {
         step(value, ms);
         store(value);
     }
+    applyBitLinks();
     m_clockMs += ms;
 }
 

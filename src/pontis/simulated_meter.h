@@ -45,6 +45,23 @@ public:
         std::int64_t periodMs = 0; // sine: period; bits: how often a bit flips
     };
 
+    // A setting that shows in a live value: the target's MASK bits follow the
+    // source's SOURCE MASK bits (copy), or are held clear while those are
+    // all clear (gate).
+    struct BitLink {
+        Location target;
+        std::uint32_t mask = 0;
+        Location source;
+        std::uint32_t sourceMask = 0;
+        bool copy = true;
+    };
+    // A value the meter keeps within MIN..MAX whatever is written to it.
+    struct Limit {
+        Location where;
+        std::int64_t min = 0;
+        std::int64_t max = 0;
+    };
+
     struct Request {
         enum class Kind { PowerMode, Read, Write };
         Kind kind;
@@ -79,6 +96,8 @@ public:
     void advance(std::int64_t ms);
     void addLiveValue(const LiveValue& value);
     const std::vector<LiveValue>& liveValues() const { return m_live; }
+    void addBitLink(const BitLink& link);
+    void addLimit(const Limit& limit);
 
     QByteArray& ram() { return m_ram; }
     QByteArray& eeprom() { return m_eeprom; }
@@ -107,6 +126,10 @@ private:
     void followClock();
     void step(LiveValue& value, std::int64_t ms);
     void store(const LiveValue& value);
+    std::int64_t valueAt(const Location& where) const;
+    void storeAt(const Location& where, std::int64_t value);
+    void applyBitLinks();
+    void applyLimits(bool ram, std::int32_t address, std::int32_t length);
     void applyProfileLine(const QString& key, const QString& value, const QString& where,
                           const Resolver& resolver);
 
@@ -114,6 +137,8 @@ private:
     QByteArray m_eeprom;
     std::int16_t m_powerMode = 0;
     std::vector<LiveValue> m_live;
+    std::vector<BitLink> m_links;
+    std::vector<Limit> m_limits;
     std::deque<ScheduledFault> m_faults;
     std::vector<Request> m_requests;
     std::mt19937 m_random{20090224};

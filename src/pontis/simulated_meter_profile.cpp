@@ -103,6 +103,38 @@ SimulatedMeter::LiveValue liveValue(const QString& name, const QString& spec, co
     return v;
 }
 
+// "follow NAME MASK = SOURCE SOURCEMASK copy|gate"
+SimulatedMeter::BitLink bitLink(const QString& target, const QString& spec, const QString& where,
+                                const SimulatedMeter::Resolver& resolver) {
+    const QStringList t = target.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList w = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString mode = w.value(2).toLower();
+    if (t.size() != 2 || w.size() != 3 ||
+        (mode != QLatin1String("copy") && mode != QLatin1String("gate")))
+        fail(where, QStringLiteral("a follow line is \"follow NAME MASK = SOURCE SOURCEMASK "
+                                   "copy|gate\""));
+    SimulatedMeter::BitLink link;
+    link.target = locate(t[0], where, resolver);
+    link.mask = static_cast<std::uint32_t>(number(t[1], where));
+    link.source = locate(w[0], where, resolver);
+    link.sourceMask = static_cast<std::uint32_t>(number(w[1], where));
+    link.copy = mode == QLatin1String("copy");
+    return link;
+}
+
+// "limit NAME = MIN MAX"
+SimulatedMeter::Limit limit(const QString& name, const QString& spec, const QString& where,
+                            const SimulatedMeter::Resolver& resolver) {
+    const QStringList w = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.size() != 2)
+        fail(where, QStringLiteral("a limit line is \"limit NAME = MIN MAX\""));
+    SimulatedMeter::Limit l{locate(name, where, resolver), number(w[0], where),
+                            number(w[1], where)};
+    if (l.min > l.max)
+        fail(where, QStringLiteral("a limit's range is inverted"));
+    return l;
+}
+
 } // namespace
 
 void SimulatedMeter::loadProfile(const QString& path, const Resolver& resolver) {
@@ -145,6 +177,10 @@ void SimulatedMeter::applyProfileLine(const QString& key, const QString& value,
             fail(where, QStringLiteral("bytes outside the memory"));
     } else if (k.startsWith(QLatin1String("live "))) {
         addLiveValue(liveValue(key.mid(5).trimmed(), value, where, resolver));
+    } else if (k.startsWith(QLatin1String("follow "))) {
+        addBitLink(bitLink(key.mid(7).trimmed(), value, where, resolver));
+    } else if (k.startsWith(QLatin1String("limit "))) {
+        addLimit(limit(key.mid(6).trimmed(), value, where, resolver));
     } else if (k == QLatin1String("fault")) {
         const QStringList w = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         scheduleFault(faultNamed(w.value(0), where),

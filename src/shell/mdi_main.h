@@ -44,6 +44,8 @@ public:
     Q_INVOKABLE void KillAbout();
     Q_INVOKABLE void Connect(const QString& MeterName, qint16 Index);
     Q_INVOKABLE void AddSaveVariable(QObject* O);
+    // The plug-in handler forwards a plug-in's log entry here.
+    Q_INVOKABLE void WriteLog(const QString& Text) { log(Text); }
     Q_INVOKABLE void KillApplication();
 
     // State, for the objects it wires and for tests.

@@ -147,11 +147,11 @@ void TestShippedPlugins::everyShippedPluginShowsItsValue() {
     c.simulated->poke(false, 0x20, QByteArray::fromHex("01F4")); // calibration target 500
     c.connect("ZentorZ2");
     QVERIFY(c.messages.shown.isEmpty());
-    QCOMPARE(c.handler.pluginCount(), 14);
+    QCOMPARE(c.handler.pluginCount(), 16);
     QCOMPARE(c.tabs->tabCount(), 3);
     c.cycles(4);
     const QMap<QString, QString> labels = c.labels();
-    QCOMPARE(labels.size(), 14);
+    QCOMPARE(labels.size(), 16);
     for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
         QVERIFY2(!it.value().isEmpty() && it.value() != "-", qPrintable(it.key()));
         QVERIFY2(!it.value().contains("rror") && !it.value().contains("Overflow"),
@@ -162,17 +162,19 @@ void TestShippedPlugins::everyShippedPluginShowsItsValue() {
     QCOMPARE(labels["Calibration target"], "500 ppm");
     QCOMPARE(labels["Type identification"], "00010205");
     QCOMPARE(labels["Serial number"], "0012D687");
+    QCOMPARE(labels["ABC enabled"], "ABC disabled"); // the bare demo meter's word is 0
 }
 
 void TestShippedPlugins::aMeterWithoutSomeFunctionsDropsTheirPlugins() {
     Connection c;
     c.connect("ZentorZ2Lite");
-    QCOMPARE(c.handler.pluginCount(), 11);
+    QCOMPARE(c.handler.pluginCount(), 12);
     c.cycles(4);
     const QStringList shown = c.labels().keys();
     QVERIFY(!shown.contains("Temperature"));
     QVERIFY(!shown.contains("ABC period"));
     QVERIFY(!shown.contains("Automatic baseline"));
+    QVERIFY(!shown.contains("ABC enabled"));
 }
 
 QTEST_MAIN(TestShippedPlugins)

@@ -66,7 +66,8 @@ void TestSetFileCommands::saveThenUploadTheSameFile() {
     QCOMPARE(f.requests(Kind::Write), 1);
     QCOMPARE(f.meter->requests().front().kind, Kind::Write);
     QCOMPARE(f.meter->requests().front().address, 0x20);
-    QCOMPARE(f.meter->requests().front().length, 4);
+    // The shipped setting plug-ins mark 0020..0029 too: one run of ten bytes.
+    QCOMPARE(f.meter->requests().front().length, 10);
 }
 
 void TestSetFileCommands::fileOfAnotherTypeIsRefused() {
@@ -182,10 +183,10 @@ void TestSetFileCommands::aboutListsThePluginKinds() {
     const QStringList none{"Needs to be connected to see plugin versions"};
     QCOMPARE(first.lines, none);
     f.connectAndIdentify();
-    const QStringList tessel{"Tessel\t\t2009-02-24"};
-    QCOMPARE(versions().lines, tessel);
+    const QStringList kinds{"Tessel\t\t2009-02-24", "Stylus\t\t2026-12-13"};
+    QCOMPARE(versions().lines, kinds);
     f.window->mnuConnect_Click(); // disconnect: the last connection's kinds stay
-    QCOMPARE(versions().lines, tessel);
+    QCOMPARE(versions().lines, kinds);
 }
 
 QTEST_MAIN(TestSetFileCommands)

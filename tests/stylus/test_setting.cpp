@@ -1,0 +1,337 @@
+// Stylus, the setting plug-in, as a person uses it on the Settings tab: it
+// is created by the real handler from a plug-in list, reads and writes
+// through the real router, and the simulated demo meter answers.
+#include "meter_bench.h"
+#include "platform/components.h"
+#include "pontis/set_file_parser.h"
+#include "tessel/tessel_fakes.h"
+
+#include <QTest>
+
+using namespace orvo;
+using test::Listed;
+using test::MeterBench;
+
+namespace {
+
+const QList<Listed> Settings = {{"Calibration target", "CalibrationTarget"},
+                                {"Alarm level", "AlarmLevel"},
+                                {"ABC", "EnabledBits::ABCEnabled"},
+                                {"Alarm", "EnabledBits::AlarmEnabled"},
+                                {"Temperature", "Temperature"},
+                                {"Status", "Status"}};
+enum { Target, Alarm, AbcBit, AlarmBit, Temperature, Status };
+
+int queuedWrites(const SimulatedMeter& meter) {
+    return meter.count(SimulatedMeter::Request::Kind::Write);
+}
+
+} // namespace
+
+class TestSetting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void aWrittenValueIsHeldAndReadBack();
+    void inputBecomesBytesOrARefusal_data();
+    void inputBecomesBytesOrARefusal();
+    void aBitBoxFlipsOnlyItsBit();
+    void aClampedValueIsShownWithAWarning();
+    void aFailingWriteIsGivenUpWithItsReason();
+    void undoWritesTheOldValueBack();
+    void escapeGivesUpTheEdit();
+    void nothingIsWrittenWithoutAMeterImage();
+    void savedSettingsCarryIntoAnotherMeter();
+    void anUnusableRowStaysWithItsReason_data();
+    void anUnusableRowStaysWithItsReason();
+};
+
+void TestSetting::aWrittenValueIsHeldAndReadBack() {
+    MeterBench b;
+    b.connect(Settings);
+    QCOMPARE(b.handler.pluginCount(), Settings.size());
+    b.cycles(2); // read, then shown
+    QCOMPARE(b.shown(Target), "400 ppm");
+    QCOMPARE(b.field(Target)->text(), "400");
+
+    b.enter(Target, "500");
+    // Queued, not written from the key press.
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+    QCOMPARE(b.field(Target)->text(), "Writing…");
+    QVERIFY(b.field(Target)->isReadOnly());
+    QVERIFY(!b.button(Target, "cmdWrite")->isEnabled());
+
+    QVERIFY(!b.cycle().isErrorFlagged());
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "01f4");
+    QVERIFY(!b.field(Target)->isReadOnly());
+    QCOMPARE(b.main.log, QStringList{"Stylus: CalibrationTarget EEPROM 0x0020: 01 90 -> 01 F4 "
+                                     "(400 ppm -> 500 ppm)"});
+    // The read-back: read in the next cycle, shown at the start of the one after.
+    b.cycles(2);
+    QCOMPARE(b.shown(Target), "500 ppm");
+    QCOMPARE(b.field(Target)->text(), "500");
+    QCOMPARE(b.message(Target), "Meter holds 500 ppm");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+}
+
+void TestSetting::inputBecomesBytesOrARefusal_data() {
+    QTest::addColumn<int>("plugin");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("address"); // negative: RAM
+    QTest::addColumn<QString>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ppm") << int(Target) << "1999" << 0x20 << "07cf"
+                         << "Writing…";
+    QTest::newRow("past the row's maximum") << int(Target) << "2001" << 0x20 << "0190"
+                                            << "Out of range: 300 to 2000 ppm";
+    QTest::newRow("past the size") << int(Alarm) << "65536" << 0x26 << "03e8"
+                                   << "Out of range: 0 to 65535 ppm";
+    QTest::newRow("negative unsigned") << int(Alarm) << "-5" << 0x26 << "03e8"
+                                       << "Out of range: 0 to 65535 ppm";
+    QTest::newRow("not a number") << int(Alarm) << "lots" << 0x26 << "03e8"
+                                  << "\"lots\" is not a number (decimal separator \".\")";
+    QTest::newRow("other separator") << int(Temperature) << "21,5" << -0x14 << "-"
+                                     << "\"21,5\" is not a number (decimal separator \".\")";
+    QTest::newRow("signed scaled") << int(Temperature) << "-2.5" << -0x14 << "ff06"
+                                   << "Writing…";
+    QTest::newRow("not exact") << int(Temperature) << "22.613" << -0x14 << "-"
+                               << "Not exact: will write 22.61 degC";
+    QTest::newRow("hex") << int(Status) << "00 17" << -0x12 << "0017"
+                         << "Writing…";
+    QTest::newRow("hex too long") << int(Status) << "000700" << -0x12 << "-"
+                                  << "Not 4 hexadecimal digits: \"000700\"";
+}
+
+// Each input: the bytes the meter holds after one cycle, and what the
+// plug-in says ("-": the live value's bytes are not compared).
+void TestSetting::inputBecomesBytesOrARefusal() {
+    QFETCH(int, plugin);
+    QFETCH(QString, typed);
+    QFETCH(int, address);
+    QFETCH(QString, bytes);
+    QFETCH(QString, message);
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(3); // the live values are read every other cycle
+    const int writesBefore = queuedWrites(*b.meter);
+    b.enter(plugin, typed);
+    QCOMPARE(b.message(plugin), message);
+    const bool refused = message != "Writing…";
+    QCOMPARE(b.router.queuedWriteCount(), refused ? 0 : 1);
+    // One cycle without advancing the live values: what the write left.
+    b.router.UpdateMemoryEvent(false);
+    QCOMPARE(queuedWrites(*b.meter) - writesBefore, refused ? 0 : 1);
+    if (bytes != "-") {
+        const QByteArray& memory = address < 0 ? b.meter->ram() : b.meter->eeprom();
+        QCOMPARE(memory.mid(std::abs(address), 2).toHex(), bytes.toLatin1());
+    }
+}
+
+void TestSetting::aBitBoxFlipsOnlyItsBit() {
+    MeterBench b;
+    b.meter->poke(false, 0x28, QByteArray::fromHex("F0F3"));
+    b.connect(Settings);
+    b.cycles(2);
+    QCOMPARE(b.shown(AbcBit), "ABC enabled");
+    QVERIFY(b.box(AbcBit)->isChecked());
+    QVERIFY(b.box(AbcBit)->isVisible());
+    QVERIFY(!b.field(AbcBit)->isVisible());
+    // The status word's ABC bit follows the configuration.
+    QVERIFY(b.meter->ram().at(0x13) & 0x10);
+
+    b.box(AbcBit)->click();
+    b.cycle();
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "f0f2");
+    QVERIFY(!(b.meter->ram().at(0x13) & 0x10));
+    b.cycles(2);
+    QCOMPARE(b.shown(AbcBit), "ABC disabled");
+    QVERIFY(!b.box(AbcBit)->isChecked());
+    QCOMPARE(b.shown(AlarmBit), "Alarm enabled");
+    QCOMPARE(b.main.log.value(0), "Stylus: EnabledBits::ABCEnabled EEPROM 0x0028: F0 F3 -> F0 F2 "
+                                  "(ABC enabled -> ABC disabled)");
+}
+
+void TestSetting::aClampedValueIsShownWithAWarning() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.enter(Alarm, "6000");
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x26, 2).toHex(), "1388");
+    QCOMPARE(b.shown(Alarm), "5000 ppm");
+    QCOMPARE(b.message(Alarm), "meter kept 5000 ppm");
+    QCOMPARE(b.main.log.value(1), "Stylus: AlarmLevel EEPROM 0x0026 read back 13 88 (5000 ppm), "
+                                  "not 17 70 (6000 ppm)");
+}
+
+void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.meter->scheduleFault(SimulatedMeter::Fault::WriteFail, -1);
+    b.enter(Target, "500");
+    const int before = queuedWrites(*b.meter);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(b.cycle().isErrorFlagged());
+    QCOMPARE(b.message(Target), "Write failed: Write to meter failed");
+    QCOMPARE(b.field(Target)->text(), "400");
+    QVERIFY(!b.field(Target)->isReadOnly());
+    QCOMPARE(b.shown(Target), "400 ppm");
+    QCOMPARE(b.main.log.value(0), "Stylus: CalibrationTarget EEPROM 0x0020: writing 01 F4 "
+                                  "(500 ppm) failed: Write to meter failed");
+    // Two attempts in each of three cycles, then never again.
+    QCOMPARE(queuedWrites(*b.meter) - before, 6);
+    QVERIFY(!b.cycle().isErrorFlagged());
+    b.cycles(3);
+    QCOMPARE(queuedWrites(*b.meter) - before, 6);
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+}
+
+void TestSetting::undoWritesTheOldValueBack() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    QVERIFY(!b.button(Target, "cmdUndo")->isEnabled());
+    b.enter(Target, "500");
+    b.cycles(3);
+    QVERIFY(b.button(Target, "cmdUndo")->isEnabled());
+    b.button(Target, "cmdUndo")->click();
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+    QCOMPARE(b.shown(Target), "400 ppm");
+    QCOMPARE(b.main.log.value(1), "Stylus: CalibrationTarget EEPROM 0x0020: 01 F4 -> 01 90 "
+                                  "(500 ppm -> 400 ppm)");
+}
+
+void TestSetting::escapeGivesUpTheEdit() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    QTest::keyClicks(b.field(Target), "9");
+    QTest::keyClick(b.field(Target), Qt::Key_Escape);
+    QCOMPARE(b.field(Target)->text(), "400");
+    b.cycles(2);
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+}
+
+// A router that was never connected, or a variable the image cannot hold:
+// the plug-in says so and nothing is queued.
+void TestSetting::nothingIsWrittenWithoutAMeterImage() {
+    {
+        MeterBench b;
+        b.connect(Settings, false);
+        b.cycles(2);
+        b.enter(Target, "500");
+        QCOMPARE(b.message(Target), "Not read from the meter yet: nothing written");
+        QCOMPARE(b.router.queuedWriteCount(), 0);
+    }
+    {
+        MeterBench b;
+        b.connect(Settings);
+        b.cycle(); // read, but not yet shown: the plug-in has no bytes of its own
+        b.box(AbcBit)->click();
+        QCOMPARE(b.message(AbcBit), "Not read from the meter yet: nothing written");
+        QCOMPARE(b.router.queuedWriteCount(), 0);
+    }
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.router.setMemSize(256, 32); // the EEPROM image ends before 0x26
+    b.enter(Alarm, "500");
+    QCOMPARE(b.message(Alarm), "The value lies outside the meter's memory: nothing written");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+}
+
+void TestSetting::savedSettingsCarryIntoAnotherMeter() {
+    const QString file = QDir::temp().filePath("stylus-settings.set");
+    {
+        MeterBench a;
+        a.connect(Settings);
+        // Exactly the EEPROM values on the list are marked for saving.
+        QList<qint32> marked;
+        for (const auto& v : a.setFile.savedVariables())
+            marked << v.address;
+        QCOMPARE(marked, (QList<qint32>{0x20, 0x26, 0x28}));
+        a.cycles(2);
+        a.enter(Target, "500");
+        a.cycles(3);
+        a.box(AlarmBit)->click();
+        a.cycles(3);
+        a.router.RegisterRead(0, false, nullptr, 0); // the type identification
+        a.cycle();
+        a.setFile.SaveToFile(file);
+    }
+    const SetFileContent content = SetFileParser::parse(test::readFile(file));
+    QVERIFY(content.data && content.mask);
+    QCOMPARE(content.data->mid(0x20, 2).toHex(), "01f4");
+    QCOMPARE(content.data->mid(0x28, 2).toHex(), "0001");
+    for (int address = 0x10; address < 0x40; ++address)
+        QVERIFY2(bool(content.mask->at(address)) ==
+                     (address == 0x20 || address == 0x21 || (address >= 0x26 && address < 0x2A)),
+                 qPrintable(QString::number(address, 16)));
+
+    MeterBench b(QByteArray::fromHex("00AABBCC"));
+    b.connect(Settings);
+    b.router.RegisterRead(0, false, nullptr, 0);
+    b.cycles(2);
+    QVERIFY(b.setFile.OpenFile(file));
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "01f4");
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "0001");
+    QCOMPARE(b.eeprom(0x22, 2).toHex(), "0002"); // not marked, not written
+    QFile::remove(file);
+}
+
+void TestSetting::anUnusableRowStaysWithItsReason_data() {
+    QTest::addColumn<QString>("drop"); // a column the row lacks
+    QTest::addColumn<QString>("div");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("Div 0") << ""
+                           << "0" << 2 << "Target: Div is 0 in its definition row";
+    QTest::newRow("no Mult") << "Mult"
+                             << "1" << 2 << "no column Mult";
+    QTest::newRow("too long") << ""
+                              << "1" << 6 << "Target has 6 bytes, too many for a number";
+}
+
+// A row from a definition file that Stylus cannot use: the plug-in stays on
+// its tab, says why, reads nothing and writes nothing.
+void TestSetting::anUnusableRowStaysWithItsReason() {
+    QFETCH(QString, drop);
+    QFETCH(QString, div);
+    QFETCH(int, size);
+    QFETCH(QString, message);
+    MeterBench b;
+    b.connect({});
+    b.cycle();
+    test::FakeMeter meter;
+    test::FakeVariable* v = meter.add("Target");
+    v->address = 0x20;
+    v->size = quint8(size);
+    v->ram = 0;
+    v->columns = {{"Unit", "ppm"}, {"Hex", "0"},  {"Update", "0"},
+                  {"Add", "0"},    {"Mult", "1"}, {"Div", div}};
+    v->columns.remove(drop);
+    std::unique_ptr<QObject> plugin(
+        platform::createObject("Stylus.clsSetting", test::programDir() + "/components.reg"));
+    QVERIFY(plugin);
+    platform::setProperty(plugin.get(), "Connection", platform::fromObject(&b.router));
+    platform::setProperty(plugin.get(), "AddressName", QString("Target"));
+    platform::setProperty(plugin.get(), "Parent", platform::fromObject(&b.handler));
+    QCOMPARE(platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(&meter)}).toInt(),
+             -1);
+    auto* window =
+        qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin.get(), "Frame")));
+    QCOMPARE(window->findChild<QLabel*>("lblMessage")->text(), message);
+    QCOMPARE(b.setFile.savedVariables().size(), size_t(0));
+    window->findChild<QLineEdit*>("txtValue")->setText("500");
+    platform::invoke(plugin.get(), "Write");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+    const int reads = b.meter->count(SimulatedMeter::Request::Kind::Read);
+    b.cycles(2);
+    QCOMPARE(b.meter->count(SimulatedMeter::Request::Kind::Read), reads);
+}
+
+QTEST_MAIN(TestSetting)
+#include "test_setting.moc"
