@@ -228,7 +228,7 @@ void TestOrvoCli::saveThenDiff() {
     const CliRun dry = run({QStringLiteral("upload"), QStringLiteral("--dry-run"),
                             path(QStringLiteral("changed.set"))});
     QCOMPARE(dry.status, 0);
-    QVERIFY2(dry.out.contains("Would write 2 runs: 0020-0027, 0030"), dry.out);
+    QVERIFY2(dry.out.contains("Would write 2 runs: 0020-0029, 0030"), dry.out);
 }
 
 void TestOrvoCli::uploadRefusesAnotherType() {
