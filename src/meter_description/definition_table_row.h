@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,11 +17,15 @@ class clsDefinitionVar;
 // by its column. Owned through std::shared_ptr; a holder of a row keeps it
 // valid after its table or file is gone.
 class clsDefinitionTableRow : public QObject,
-                              public std::enable_shared_from_this<clsDefinitionTableRow> {
+                              public std::enable_shared_from_this<clsDefinitionTableRow>,
+                              public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
     Q_PROPERTY(short VarCount READ VarCount)
 
 public:
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
     // The row of the given fields, field i named head[i]. A field without a
     // column (beyond the head) is dropped: it could never be found by name.
     static std::shared_ptr<clsDefinitionTableRow> fromFields(const QStringList& head,
