@@ -9,7 +9,9 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -42,6 +44,17 @@ class MainLog;
 // passed over, and the queue is emptied only when nothing is pending. A cycle
 // asked for while one runs is refused with Busy; a queued write with a
 // negative address raises when queued.
+//
+// While a request waits for the link (a direct request, or a cycle from its
+// reading phases to its end) the link may run other code: a transport or a
+// plug-in that handles events. RemovePlugins, KillMe and setMemSize made then
+// are deferred, in the order made, until the outermost such request returns;
+// a cycle that has one waiting reads and writes nothing more. setMemSize still
+// checks its arguments at once.
+//
+// Addresses reach the link as two bytes: setMemSize refuses an image larger
+// than 65,536 bytes, and a direct read or write whose range ends past 65,536
+// is refused with RangeError.
 class clsConnectionRouter : public QObject {
     Q_OBJECT
 
@@ -94,13 +107,26 @@ public:
     // A cycle counts every periodic page up by this, whatever the timer does.
     static constexpr qint32 CycleStepMs = 500;
     static constexpr qint32 InitialWriteCapacity = 10;
+    // What two address bytes reach.
+    static constexpr qint64 AddressSpace = 65536;
 
 private:
     struct Cycle;
     class CycleFlags;
+    class PendingRequest;
+
+    bool requestPending() const { return m_pendingRequests > 0; }
+    // Runs now, or once the pending request returns.
+    void whenIdle(std::function<void()> change);
+    void runDeferred();
+    bool changeWaiting() const { return !m_deferred.empty(); }
+    void applyMemSize(qint32 ram, qint32 eeprom);
+    void removeRegistrations();
 
     static QByteArray addressBytes(qint32 address);
     static PontisReply closedReply();
+    static bool beyondAddressSpace(qint32 address, qint64 length);
+    static PontisReply addressRefusal(qint32 address, qint64 length);
     void logRetry(int failures, const PontisReply& reply) const;
 
     void registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner);
@@ -134,6 +160,10 @@ private:
     std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
     qint32 m_writeCapacity = InitialWriteCapacity;
     std::vector<clsPluginNotifyer> m_notifiers;
+    // Where each owner's notifier stands in m_notifiers.
+    std::unordered_map<const QObject*, size_t> m_notifierOf;
+    int m_pendingRequests = 0;
+    std::vector<std::function<void()>> m_deferred;
     bool m_updating = false;
     QPointer<QObject> m_pluginHandler;
     bool m_served = false;
