@@ -29,7 +29,8 @@ public:
     std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
 
     // Members called by name. getValue gives false on a miss; getTable gives
-    // a borrowed object (valid as long as this file) or nothing.
+    // the table (a plain pointer lives as long as this file; a call by name
+    // hands out a counted reference) or nothing.
     Q_INVOKABLE void AddVar(QObject* Var);
     Q_INVOKABLE void AddTable(QObject* Table);
     Q_INVOKABLE QVariant getValue(const QString& Name) const;

@@ -35,8 +35,8 @@ public:
 
     std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
 
-    // Members called by name. Rows returned are borrowed: they live as long
-    // as this table (or longer, while someone keeps a share).
+    // Members called by name. A row returned lives as long as this table, or
+    // longer while someone keeps a share: a call by name hands out one.
     Q_INVOKABLE void AddRow(QObject* Row);
     Q_INVOKABLE void AddRowFromStr(const QStringList& Row);
     Q_INVOKABLE QObject* getRow(const QString& Identifier) const;

@@ -34,8 +34,8 @@ public:
     static std::shared_ptr<clsDefinitionTableRow> fromLine(const QStringList& head,
                                                            QStringView line);
 
-    // Members called by name. Objects returned are borrowed: they live as long
-    // as this row.
+    // Members called by name. A field returned lives as long as this row, or
+    // longer while someone keeps a share: a call by name hands out one.
     Q_INVOKABLE void AddElement(QObject* Var);
     Q_INVOKABLE QObject* getVar(short Index) const;
     Q_INVOKABLE QObject* getVarFromName(const QString& Name) const;

@@ -12,7 +12,7 @@ namespace orvo {
 
 // One named value of a definition file: a variable, or a field of a table row
 // named by its column. Owned through std::shared_ptr; plug-ins reach it by
-// name as a borrowed QObject*.
+// name as a counted reference.
 class clsDefinitionVar : public QObject,
                          public std::enable_shared_from_this<clsDefinitionVar>,
                          public platform::SharedQObject {
