@@ -457,12 +457,12 @@ void clsConnectionRouter::addPageFor(QObject* owner, qint32 page) {
         return; // nobody to tell
     // The first notifier of the owner. One whose owner has gone is no match,
     // even when a new object now has its address.
-    const auto [it, added] = m_notifierOf.try_emplace(owner, m_notifiers.size());
-    if (!added && m_notifiers[it->second].Owner() == owner) {
-        m_notifiers[it->second].AddPage(page);
+    size_t& index = m_notifierOf[owner];
+    if (index < m_notifiers.size() && m_notifiers[index].Owner() == owner) {
+        m_notifiers[index].AddPage(page);
         return;
     }
-    it->second = m_notifiers.size();
+    index = m_notifiers.size();
     m_notifiers.emplace_back(owner);
     m_notifiers.back().AddPage(page);
 }

@@ -7,11 +7,11 @@
 #include "pontis/pontis_reply.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace orvo {
@@ -161,7 +161,7 @@ private:
     qint32 m_writeCapacity = InitialWriteCapacity;
     std::vector<clsPluginNotifyer> m_notifiers;
     // Where each owner's notifier stands in m_notifiers.
-    std::unordered_map<const QObject*, size_t> m_notifierOf;
+    QHash<const QObject*, size_t> m_notifierOf;
     int m_pendingRequests = 0;
     std::vector<std::function<void()>> m_deferred;
     bool m_updating = false;

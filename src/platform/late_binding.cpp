@@ -10,7 +10,6 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <array>
-#include <vector>
 
 namespace orvo::platform {
 
@@ -142,17 +141,16 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     if (returnType.isValid() && returnType.id() != QMetaType::Void && !returnsVariant)
         result = QVariant(returnType, nullptr);
 
-    std::vector<QVariant> storage;
-    storage.reserve(static_cast<size_t>(args.size()));
+    std::array<QVariant, MaxArgs> storage;
     std::array<void*, MaxArgs + 1> argv{};
     argv[0] =
         returnsVariant ? static_cast<void*>(&result) : (result.isValid() ? result.data() : nullptr);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QMetaType type = parameterType(m, static_cast<int>(i));
-        storage.push_back(isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
-                              ? objectArgument(args[i], type, member)
-                              : convertArgument(args[i], type, member));
-        QVariant& slot = storage.back();
+        QVariant& slot = storage[static_cast<size_t>(i)];
+        slot = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
+                   ? objectArgument(args[i], type, member)
+                   : convertArgument(args[i], type, member);
         argv[static_cast<size_t>(i) + 1] = type.id() == QMetaType::QVariant ? &slot : slot.data();
     }
     if (t.object)

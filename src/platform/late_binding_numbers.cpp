@@ -105,7 +105,7 @@ std::optional<long double> wholeNumber(const QVariant& value, const QString& mem
 } // namespace
 
 QVariant convertArgument(const QVariant& value, QMetaType type, const QString& member) {
-    if (type.id() == QMetaType::QVariant)
+    if (type.id() == QMetaType::QVariant || value.metaType() == type)
         return value;
     if (const std::optional<Range> range = wholeNumberRange(type)) {
         if (const std::optional<long double> n = wholeNumber(value, member)) {
