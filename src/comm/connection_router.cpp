@@ -126,10 +126,11 @@ PontisReply clsConnectionRouter::ChangePowerMode(qint16 Index) {
 }
 
 void clsConnectionRouter::Disconnect() {
-    if (!m_link)
-        return;
-    const PendingRequest pending(*this);
-    m_link->CloseLink();
+    // Closing may end the transport, which a waiting request still uses.
+    whenIdle([this] {
+        if (m_link)
+            m_link->CloseLink();
+    });
 }
 
 void clsConnectionRouter::setMemSize(qint32 RAM, qint32 EEPROM) {

@@ -47,8 +47,9 @@ class MainLog;
 //
 // While a request waits for the link (a direct request, or a cycle from its
 // reading phases to its end) the link may run other code: a transport or a
-// plug-in that handles events. RemovePlugins, KillMe and setMemSize made then
-// are deferred, in the order made, until the outermost such request returns;
+// plug-in that handles events. RemovePlugins, KillMe, setMemSize and
+// Disconnect made then are deferred, in the order made, until the outermost
+// such request returns;
 // a cycle that has one waiting reads and writes nothing more. setMemSize still
 // checks its arguments at once.
 //

@@ -768,7 +768,7 @@ void TestReadCycle::pagesReadByteSaturates() {
     QTEST(int(quint8(reply.data().at(0))), "byte");
 }
 
-enum class Change { MemSize, RemovePlugins, KillMe };
+enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
 
 void TestReadCycle::changesWhileTheLinkWaitsAreDeferred_data() {
     QTest::addColumn<bool>("cycle"); // else a direct ReadData
@@ -784,6 +784,9 @@ void TestReadCycle::changesWhileTheLinkWaitsAreDeferred_data() {
     QTest::newRow("RemovePlugins during ReadData")
         << false << Change::RemovePlugins << QStringList{"R1"};
     QTest::newRow("KillMe during ReadData") << false << Change::KillMe << QStringList{"R1"};
+    QTest::newRow("Disconnect during the cycle's read")
+        << true << Change::Disconnect << QStringList{"E100"};
+    QTest::newRow("Disconnect during ReadData") << false << Change::Disconnect << QStringList{"R1"};
 }
 
 // The transport handles events while it waits, and one of them changes the
@@ -802,8 +805,10 @@ void TestReadCycle::changesWhileTheLinkWaitsAreDeferred() {
             f.router.setMemSize(256, 1024);
         else if (change == Change::RemovePlugins)
             f.router.RemovePlugins();
-        else
+        else if (change == Change::KillMe)
             f.router.KillMe();
+        else
+            f.router.Disconnect();
         unchangedMeanwhile = f.router.EEPROMSize() == CycleFixture::EepromSize &&
                              f.router.eepromImage().size() == CycleFixture::EepromSize &&
                              f.router.UpdateStackCount() == 1 && f.router.link() != nullptr;
@@ -819,7 +824,7 @@ void TestReadCycle::changesWhileTheLinkWaitsAreDeferred() {
     if (change == Change::MemSize) {
         QCOMPARE(f.router.RAMSize(), 256);
         QCOMPARE(f.router.eepromImage(), QByteArray(1024, '\0'));
-    } else {
+    } else if (change != Change::Disconnect) {
         QCOMPARE(f.router.UpdateStackCount(), 0);
         QCOMPARE(f.router.link() == nullptr, change == Change::KillMe);
         f.meter->clearRequests();
