@@ -23,21 +23,13 @@ QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
 }
 
-// How a registrant is named in the log: taken before the call, which may end
-// the registrant, and spelt out only when the call fails.
-class RegistrantName {
-public:
-    explicit RegistrantName(const QObject* registrant)
-        : m_name(registrant ? registrant->objectName() : QString()),
-          m_className(registrant ? registrant->metaObject()->className() : nullptr) {}
-    QString text() const {
-        return m_name.isEmpty() && m_className ? QString::fromLatin1(m_className) : m_name;
-    }
-
-private:
-    QString m_name;
-    const char* m_className;
-};
+// How a registrant is named in the log; built only when a call fails.
+QString registrantName(const QObject* registrant) {
+    if (!registrant)
+        return QStringLiteral("a registrant that is gone");
+    const QString name = registrant->objectName();
+    return name.isEmpty() ? QString::fromLatin1(registrant->metaObject()->className()) : name;
+}
 
 PontisReply refusal(PontisReply::Flag flag, const QString& text) {
     PontisReply reply;
@@ -428,17 +420,19 @@ void clsConnectionRouter::containError(Cycle& cycle, const QString& member, cons
 }
 
 template <typename Call>
-void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member, QObject* registrant,
-                                         Call call) {
-    const RegistrantName who(registrant);
+void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
+                                         const QPointer<QObject>& registrant, Call call) {
+    // Named after the call, and only on failure; the call may end the
+    // registrant, which then reads as gone.
+    const auto who = [&registrant] { return registrantName(registrant.data()); };
     try {
         call();
     } catch (const Error& e) {
-        containError(cycle, member, who.text(), e.description());
+        containError(cycle, member, who(), e.description());
     } catch (const std::exception& e) {
-        containError(cycle, member, who.text(), QString::fromLocal8Bit(e.what()));
+        containError(cycle, member, who(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        containError(cycle, member, who.text(), QStringLiteral("an unknown error"));
+        containError(cycle, member, who(), QStringLiteral("an unknown error"));
     }
 }
 
@@ -447,9 +441,12 @@ void clsConnectionRouter::deliverNews(Cycle& cycle) {
     // everything while it is told.
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
+    // Sized for as many owners as last time: no growing while pages are added.
+    const qsizetype owners = m_notifierOf.size();
     m_notifierOf.clear();
+    m_notifierOf.reserve(owners);
     for (const clsPluginNotifyer& notifier : notifiers)
-        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.Owner(),
+        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
                        [&notifier] { notifier.Notify(); });
 }
 
@@ -560,7 +557,7 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
         if (cycle.reply.isErrorFlagged())
             return;
         m_cycleReading = false; // the owner may write directly while it is told
-        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->Owner(),
+        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
                        [&write] { write->NotifyOwner(); });
         m_cycleReading = true;
         if (cycle.pagesRead >= PageLimit)

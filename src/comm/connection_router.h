@@ -26,7 +26,8 @@ class MainLog;
 // The read cycle (UpdateMemoryEvent) contains what registrants raise: an error
 // out of a registrant's "UpdateValue" or an owner's "WriteIsDone" is logged as
 // "<member> of <registrant> raised an error: <description>" (registrant: its
-// objectName, else its class name), the other registrants are still told, the
+// objectName, else its class name, or "a registrant that is gone" when the
+// call destroyed it), the other registrants are still told, the
 // cycle goes on, and its reply is flagged (PontisReply::Failed, errorString the
 // first such log text, data the pages-read byte) unless the link failed too,
 // whose reply then wins. The flags are cleared on every way out.
@@ -138,7 +139,8 @@ private:
     void containError(Cycle& cycle, const QString& member, const QString& who,
                       const QString& description);
     template <typename Call>
-    void callRegistrant(Cycle& cycle, const QString& member, QObject* registrant, Call call);
+    void callRegistrant(Cycle& cycle, const QString& member, const QPointer<QObject>& registrant,
+                        Call call);
     PontisReply readPage(qint32 page, bool ram);
     void storePage(qint32 page, bool ram, const QByteArray& data);
     void deliverNews(Cycle& cycle);

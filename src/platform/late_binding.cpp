@@ -141,17 +141,28 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     if (returnType.isValid() && returnType.id() != QMetaType::Void && !returnsVariant)
         result = QVariant(returnType, nullptr);
 
+    // An argument that already has the parameter's type is passed as it is,
+    // so what the member writes into it arrives without a copy; others are
+    // converted into storage and written back after the call.
     std::array<QVariant, MaxArgs> storage;
+    std::array<bool, MaxArgs> converted{};
     std::array<void*, MaxArgs + 1> argv{};
     argv[0] =
         returnsVariant ? static_cast<void*>(&result) : (result.isValid() ? result.data() : nullptr);
     for (qsizetype i = 0; i < args.size(); ++i) {
+        const auto n = static_cast<size_t>(i);
         const QMetaType type = parameterType(m, static_cast<int>(i));
-        QVariant& slot = storage[static_cast<size_t>(i)];
-        slot = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
-                   ? objectArgument(args[i], type, member)
-                   : convertArgument(args[i], type, member);
-        argv[static_cast<size_t>(i) + 1] = type.id() == QMetaType::QVariant ? &slot : slot.data();
+        if (type.id() == QMetaType::QVariant) {
+            argv[n + 1] = &args[i];
+        } else if (args[i].metaType() == type) {
+            argv[n + 1] = args[i].data();
+        } else {
+            storage[n] = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
+                             ? objectArgument(args[i], type, member)
+                             : convertArgument(args[i], type, member);
+            converted[n] = true;
+            argv[n + 1] = storage[n].data();
+        }
     }
     if (t.object)
         t.object->qt_metacall(QMetaObject::InvokeMetaMethod, index, argv.data());
@@ -160,9 +171,11 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
                                QGenericReturnArgument(returnType.name(), argv[0])))
         raiseNoMember(member); // value types answer properties and plain getters only
     // A counted reference handed in stays one unless the member replaced it.
-    for (qsizetype i = 0; i < args.size(); ++i)
-        if (!isCounted(args[i]) || toObject(storage[size_t(i)]) != toObject(args[i]))
-            args[i] = storage[static_cast<size_t>(i)];
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const auto n = static_cast<size_t>(i);
+        if (converted[n] && (!isCounted(args[i]) || toObject(storage[n]) != toObject(args[i])))
+            args[i] = storage[n];
+    }
     return holdShared(result);
 }
 
