@@ -1,8 +1,9 @@
 // One read cycle with 40 periodic pages (all due every cycle), 25 pending
-// one-shot pages and 200 registrants, against the same page reads made straight
-// on the simulated transport, in the same run. With 40 periodic reads the limit
-// of 25 leaves room for one one-shot read per cycle, so a cycle reads 41 pages
-// and tells 200 registrants.
+// one-shot pages and 200, 1,000 or 10,000 registrants, against the same page
+// reads made straight on the simulated transport, in the same run. With 40
+// periodic reads the limit of 25 leaves room for one one-shot read per cycle,
+// so a cycle reads 41 pages and tells every registrant. The cycle's own
+// overhead is BM_ReadCycle minus BM_DirectPageReads.
 #include "comm/connection_router.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 
@@ -18,7 +19,6 @@ using namespace orvo;
 
 constexpr int PeriodicPages = 40;
 constexpr int OneShotPages = 25;
-constexpr int Registrants = 200;
 constexpr int RamPages = 16;         // periodic pages: all of RAM, then EEPROM
 constexpr int FirstOneShotPage = 64; // EEPROM
 
@@ -51,11 +51,11 @@ struct Workload {
     clsConnectionRouter router;
     std::vector<std::unique_ptr<Registrant>> registrants;
 
-    Workload() {
+    explicit Workload(int registrantCount) {
         router.link()->setTransport(std::make_unique<SimulatorTransport>(meter));
         router.ChangePowerMode(1);
         router.setMemSize(256, 2048);
-        for (int i = 0; i < Registrants; ++i) {
+        for (int i = 0; i < registrantCount; ++i) {
             registrants.push_back(std::make_unique<Registrant>());
             const Page p = periodicPage(i % PeriodicPages);
             router.RegisterRead(p.page, p.ram, registrants.back().get(), 500);
@@ -71,7 +71,7 @@ struct Workload {
 };
 
 void BM_ReadCycle(benchmark::State& state) {
-    Workload w;
+    Workload w(int(state.range(0)));
     w.router.UpdateMemoryEvent(false); // from the second cycle on, everyone is told
     for (auto _ : state) {
         state.PauseTiming();
@@ -82,7 +82,7 @@ void BM_ReadCycle(benchmark::State& state) {
     }
     state.counters["reads"] = double(w.meter->count(SimulatedMeter::Request::Kind::Read));
 }
-BENCHMARK(BM_ReadCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCycle)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The cycle's reads, straight on the transport.
 void BM_DirectPageReads(benchmark::State& state) {

@@ -83,12 +83,17 @@ void BM_OpenFile(benchmark::State& state) {
     Bench b;
     const QString path = b.path("upload.set");
     writeSetFile(path, setFileText(fullImage(b)));
+    // Counted per upload: the simulated meter's request log is capped.
+    qint64 requests = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        b.meter->clearRequests();
+        state.ResumeTiming();
         if (!b.setFile.OpenFile(path))
             state.SkipWithError("upload failed");
+        requests += b.meter->requests().size();
     }
-    state.counters["link_requests"] =
-        double(b.meter->requests().size()) / double(state.iterations());
+    state.counters["link_requests"] = double(requests) / double(state.iterations());
     state.counters["page_rule_minimum"] = EepromSize / PageSize;
     state.SetBytesProcessed(state.iterations() * EepromSize);
 }

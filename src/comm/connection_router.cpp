@@ -23,10 +23,10 @@ QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
 }
 
-// How a registrant is named in the log.
+// How a registrant is named in the log; built only when a call fails.
 QString registrantName(const QObject* registrant) {
     if (!registrant)
-        return QString();
+        return QStringLiteral("a registrant that is gone");
     const QString name = registrant->objectName();
     return name.isEmpty() ? QString::fromLatin1(registrant->metaObject()->className()) : name;
 }
@@ -39,6 +39,24 @@ PontisReply refusal(PontisReply::Flag flag, const QString& text) {
 }
 
 } // namespace
+
+// Counts a request that waits for the link; changes deferred meanwhile run
+// when the outermost one returns.
+class clsConnectionRouter::PendingRequest {
+public:
+    explicit PendingRequest(clsConnectionRouter& router) : m_router(router) {
+        ++m_router.m_pendingRequests;
+    }
+    ~PendingRequest() {
+        if (--m_router.m_pendingRequests == 0)
+            m_router.runDeferred();
+    }
+    PendingRequest(const PendingRequest&) = delete;
+    PendingRequest& operator=(const PendingRequest&) = delete;
+
+private:
+    clsConnectionRouter& m_router;
+};
 
 clsConnectionRouter::clsConnectionRouter(QObject* parent)
     : QObject(parent), m_link(std::make_unique<PontisLink>()) {
@@ -65,14 +83,46 @@ PontisReply clsConnectionRouter::closedReply() {
     return reply;
 }
 
+bool clsConnectionRouter::beyondAddressSpace(qint32 address, qint64 length) {
+    return qint64(address) + length > AddressSpace;
+}
+
+PontisReply clsConnectionRouter::addressRefusal(qint32 address, qint64 length) {
+    return refusal(PontisReply::Range,
+                   QStringLiteral("%1 bytes from address %2 end past the %3 bytes the link reaches")
+                       .arg(length)
+                       .arg(address)
+                       .arg(AddressSpace));
+}
+
+void clsConnectionRouter::whenIdle(std::function<void()> change) {
+    if (requestPending())
+        m_deferred.push_back(std::move(change));
+    else
+        change();
+}
+
+void clsConnectionRouter::runDeferred() {
+    std::vector<std::function<void()>> changes;
+    changes.swap(m_deferred);
+    for (const auto& change : changes)
+        change();
+}
+
 PontisReply clsConnectionRouter::ChangePowerMode(qint16 Index) {
     m_served = true;
-    return m_link ? m_link->SetPowerMode(Index) : closedReply();
+    if (!m_link)
+        return closedReply();
+    const PendingRequest pending(*this);
+    return m_link->SetPowerMode(Index);
 }
 
 void clsConnectionRouter::Disconnect() {
-    if (m_link)
-        m_link->CloseLink();
+    // Closing may end the transport, which a waiting request still uses.
+    whenIdle([this] {
+        if (m_link)
+            m_link->CloseLink();
+    });
 }
 
 void clsConnectionRouter::setMemSize(qint32 RAM, qint32 EEPROM) {
@@ -80,6 +130,14 @@ void clsConnectionRouter::setMemSize(qint32 RAM, qint32 EEPROM) {
         invalid(QStringLiteral("RAM size below 1"));
     if (EEPROM < 0)
         invalid(QStringLiteral("Negative EEPROM size"));
+    if (RAM > AddressSpace || EEPROM > AddressSpace)
+        invalid(QStringLiteral("A memory of %1 bytes is larger than the %2 bytes the link reaches")
+                    .arg(std::max(RAM, EEPROM))
+                    .arg(AddressSpace));
+    whenIdle([this, RAM, EEPROM] { applyMemSize(RAM, EEPROM); });
+}
+
+void clsConnectionRouter::applyMemSize(qint32 RAM, qint32 EEPROM) {
     m_ramSize = RAM;
     m_eepromSize = EEPROM;
     m_ram = QByteArray(RAM, '\0');
@@ -116,7 +174,14 @@ PontisReply clsConnectionRouter::getDataFromMeter(qint32 Address, qint16 Length,
 
 PontisReply clsConnectionRouter::ReadData(qint32 Address, quint8 Length, bool FromRAM) {
     const QByteArray address = addressBytes(Address);
-    return m_link ? m_link->ReadMemory(address, Length, FromRAM, false) : closedReply();
+    // Length 0 asks for one page.
+    const qint64 length = Length == 0 ? PageSize : Length;
+    if (beyondAddressSpace(Address, length))
+        return addressRefusal(Address, length);
+    if (!m_link)
+        return closedReply();
+    const PendingRequest pending(*this);
+    return m_link->ReadMemory(address, Length, FromRAM, false);
 }
 
 void clsConnectionRouter::logRetry(int failures, const PontisReply& reply) const {
@@ -128,8 +193,11 @@ void clsConnectionRouter::logRetry(int failures, const PontisReply& reply) const
 
 PontisReply clsConnectionRouter::PersistantRead(qint32 Address, bool RAM) {
     const QByteArray address = addressBytes(Address);
+    if (beyondAddressSpace(Address, PageSize))
+        return addressRefusal(Address, PageSize);
     if (!m_link)
         return closedReply();
+    const PendingRequest pending(*this);
     int failures = 0, repeats = 0;
     bool repeat = false;
     PontisReply reply;
@@ -153,8 +221,11 @@ PontisReply clsConnectionRouter::PersistantRead(qint32 Address, bool RAM) {
 
 PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArray& data, bool RAM) {
     const QByteArray bytes = addressBytes(address);
+    if (beyondAddressSpace(address, data.size()))
+        return addressRefusal(address, data.size());
     if (!m_link)
         return closedReply();
+    const PendingRequest pending(*this);
     PontisReply reply;
     int failures = 0;
     do {
@@ -173,8 +244,11 @@ PontisReply clsConnectionRouter::WriteData(qint32 address, const QByteArray& dat
         return busy;
     }
     const QByteArray bytes = addressBytes(address);
+    if (beyondAddressSpace(address, data.size()))
+        return addressRefusal(address, data.size());
     if (!m_link)
         return closedReply();
+    const PendingRequest pending(*this);
     m_writeInProgress = true;
     PontisReply reply = m_link->WriteMemory(bytes, data, RAM);
     m_writeInProgress = false;
@@ -182,15 +256,22 @@ PontisReply clsConnectionRouter::WriteData(qint32 address, const QByteArray& dat
 }
 
 void clsConnectionRouter::RemovePlugins() {
+    whenIdle([this] { removeRegistrations(); });
+}
+
+void clsConnectionRouter::removeRegistrations() {
     m_periodic.clear();
     m_oneShot.clear();
     m_notifiers.clear();
+    m_notifierOf.clear();
     emptyWriteQueue();
 }
 
 void clsConnectionRouter::KillMe() {
-    RemovePlugins();
-    m_link.reset();
+    whenIdle([this] {
+        removeRegistrations();
+        m_link.reset();
+    });
 }
 
 void clsConnectionRouter::RegisterQueuedWrite(qint32 address, const QByteArray& data, bool RAM,
@@ -317,6 +398,7 @@ PontisReply clsConnectionRouter::UpdateMemoryEvent(bool keepAlive) {
     deliverNews(cycle);
     if (m_writeInProgress)
         return cycleReply(cycle);
+    const PendingRequest pending(*this);
     m_cycleReading = true;
     if (readPeriodicPages(cycle) && keepLinkAlive(cycle, keepAlive)) {
         readOneShotPages(cycle);
@@ -338,17 +420,19 @@ void clsConnectionRouter::containError(Cycle& cycle, const QString& member, cons
 }
 
 template <typename Call>
-void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member, QObject* registrant,
-                                         Call call) {
-    const QString who = registrantName(registrant);
+void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
+                                         const QPointer<QObject>& registrant, Call call) {
+    // Named after the call, and only on failure; the call may end the
+    // registrant, which then reads as gone.
+    const auto who = [&registrant] { return registrantName(registrant.data()); };
     try {
         call();
     } catch (const Error& e) {
-        containError(cycle, member, who, e.description());
+        containError(cycle, member, who(), e.description());
     } catch (const std::exception& e) {
-        containError(cycle, member, who, QString::fromLocal8Bit(e.what()));
+        containError(cycle, member, who(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        containError(cycle, member, who, QStringLiteral("an unknown error"));
+        containError(cycle, member, who(), QStringLiteral("an unknown error"));
     }
 }
 
@@ -357,19 +441,26 @@ void clsConnectionRouter::deliverNews(Cycle& cycle) {
     // everything while it is told.
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
+    // Sized for as many owners as last time: no growing while pages are added.
+    const qsizetype owners = m_notifierOf.size();
+    m_notifierOf.clear();
+    m_notifierOf.reserve(owners);
     for (const clsPluginNotifyer& notifier : notifiers)
-        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.Owner(),
+        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
                        [&notifier] { notifier.Notify(); });
 }
 
 void clsConnectionRouter::addPageFor(QObject* owner, qint32 page) {
     if (!owner)
         return; // nobody to tell
-    for (clsPluginNotifyer& notifier : m_notifiers)
-        if (notifier.Owner() == owner) {
-            notifier.AddPage(page);
-            return;
-        }
+    // The first notifier of the owner. One whose owner has gone is no match,
+    // even when a new object now has its address.
+    size_t& index = m_notifierOf[owner];
+    if (index < m_notifiers.size() && m_notifiers[index].Owner() == owner) {
+        m_notifiers[index].AddPage(page);
+        return;
+    }
+    index = m_notifiers.size();
     m_notifiers.emplace_back(owner);
     m_notifiers.back().AddPage(page);
 }
@@ -394,7 +485,7 @@ void clsConnectionRouter::storePage(qint32 page, bool ram, const QByteArray& dat
 }
 
 bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
-    for (size_t i = 0; i < m_periodic.size(); ++i) {
+    for (size_t i = 0; i < m_periodic.size() && !changeWaiting(); ++i) {
         if (!m_periodic[i].IncreaseOrReset(CycleStepMs))
             continue;
         const qint32 page = m_periodic[i].Page();
@@ -425,13 +516,13 @@ void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
 
 bool clsConnectionRouter::keepLinkAlive(Cycle& cycle, bool keepAlive) {
     // RAM page 0 only shows that the meter still answers: it is not stored.
-    if (keepAlive && cycle.nothingRead && m_oneShot.empty())
+    if (keepAlive && cycle.nothingRead && m_oneShot.empty() && !changeWaiting())
         cycle.reply = PersistantRead(0, true);
     return !cycle.reply.isErrorFlagged();
 }
 
 void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
-    for (size_t i = 0; i < m_oneShot.size(); ++i) {
+    for (size_t i = 0; i < m_oneShot.size() && !changeWaiting(); ++i) {
         if (m_oneShot[i].UpdateFreq() == Pending) {
             const qint32 page = m_oneShot[i].Page();
             const bool ram = m_oneShot[i].RAM();
@@ -452,6 +543,8 @@ void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
 void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
     bool pendingSeen = false;
     for (size_t i = 0; i < m_writes.size(); ++i) {
+        if (changeWaiting())
+            return;
         // Held here: the owner may drop the whole queue while it is told.
         const std::shared_ptr<clsQueuedWrite> write = m_writes[i];
         // Done writes neither count nor end the phase: at the limit they would
@@ -466,7 +559,7 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
             return;
         }
         m_cycleReading = false; // the owner may write directly while it is told
-        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->Owner(),
+        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
                        [&write] { write->NotifyOwner(); });
         m_cycleReading = true;
         if (cycle.pagesRead >= PageLimit)

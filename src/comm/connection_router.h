@@ -7,8 +7,10 @@
 #include "pontis/pontis_reply.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,7 +26,8 @@ class MainLog;
 // The read cycle (UpdateMemoryEvent) contains what registrants raise: an error
 // out of a registrant's "UpdateValue" or an owner's "WriteIsDone" is logged as
 // "<member> of <registrant> raised an error: <description>" (registrant: its
-// objectName, else its class name), the other registrants are still told, the
+// objectName, else its class name, or "a registrant that is gone" when the
+// call destroyed it), the other registrants are still told, the
 // cycle goes on, and its reply is flagged (PontisReply::Failed, errorString the
 // first such log text, data the pages-read byte) unless the link failed too,
 // whose reply then wins. The flags are cleared on every way out.
@@ -42,6 +45,18 @@ class MainLog;
 // passed over, and the queue is emptied only when nothing is pending. A cycle
 // asked for while one runs is refused with Busy; a queued write with a
 // negative address raises when queued.
+//
+// While a request waits for the link (a direct request, or a cycle from its
+// reading phases to its end) the link may run other code: a transport or a
+// plug-in that handles events. RemovePlugins, KillMe, setMemSize and
+// Disconnect made then are deferred, in the order made, until the outermost
+// such request returns;
+// a cycle that has one waiting reads and writes nothing more. setMemSize still
+// checks its arguments at once.
+//
+// Addresses reach the link as two bytes: setMemSize refuses an image larger
+// than 65,536 bytes, and a direct read or write whose range ends past 65,536
+// is refused with RangeError.
 class clsConnectionRouter : public QObject {
     Q_OBJECT
 
@@ -94,13 +109,26 @@ public:
     // A cycle counts every periodic page up by this, whatever the timer does.
     static constexpr qint32 CycleStepMs = 500;
     static constexpr qint32 InitialWriteCapacity = 10;
+    // What two address bytes reach.
+    static constexpr qint64 AddressSpace = 65536;
 
 private:
     struct Cycle;
     class CycleFlags;
+    class PendingRequest;
+
+    bool requestPending() const { return m_pendingRequests > 0; }
+    // Runs now, or once the pending request returns.
+    void whenIdle(std::function<void()> change);
+    void runDeferred();
+    bool changeWaiting() const { return !m_deferred.empty(); }
+    void applyMemSize(qint32 ram, qint32 eeprom);
+    void removeRegistrations();
 
     static QByteArray addressBytes(qint32 address);
     static PontisReply closedReply();
+    static bool beyondAddressSpace(qint32 address, qint64 length);
+    static PontisReply addressRefusal(qint32 address, qint64 length);
     void logRetry(int failures, const PontisReply& reply) const;
 
     void registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner);
@@ -111,7 +139,8 @@ private:
     void containError(Cycle& cycle, const QString& member, const QString& who,
                       const QString& description);
     template <typename Call>
-    void callRegistrant(Cycle& cycle, const QString& member, QObject* registrant, Call call);
+    void callRegistrant(Cycle& cycle, const QString& member, const QPointer<QObject>& registrant,
+                        Call call);
     PontisReply readPage(qint32 page, bool ram);
     void storePage(qint32 page, bool ram, const QByteArray& data);
     void deliverNews(Cycle& cycle);
@@ -135,6 +164,10 @@ private:
     std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
     qint32 m_writeCapacity = InitialWriteCapacity;
     std::vector<clsPluginNotifyer> m_notifiers;
+    // Where each owner's notifier stands in m_notifiers.
+    QHash<const QObject*, size_t> m_notifierOf;
+    int m_pendingRequests = 0;
+    std::vector<std::function<void()>> m_deferred;
     bool m_updating = false;
     QPointer<QObject> m_pluginHandler;
     bool m_served = false;

@@ -7,8 +7,13 @@
 namespace orvo {
 
 void clsPluginNotifyer::Notify() const {
-    if (QObject* owner = m_owner.data())
-        platform::invoke(owner, QStringLiteral("UpdateValue"), {QVariant::fromValue(m_pages)});
+    QObject* owner = m_owner.data();
+    if (!owner)
+        return;
+    // Built in place: an initializer list would copy the page list once more.
+    QVariantList args;
+    args.emplaceBack(QVariant::fromValue(m_pages));
+    platform::invoke(owner, QStringLiteral("UpdateValue"), args);
 }
 
 } // namespace orvo

@@ -15,6 +15,7 @@ public:
 
     void Owner(QObject* owner) { m_owner = owner; }
     QObject* Owner() const { return m_owner.data(); }
+    const QPointer<QObject>& ownerPointer() const { return m_owner; }
     void AddPage(qint32 Page) { m_pages.append(Page); }
     // Calls the owner's "UpdateValue" by name with the page list, in the order
     // added. Without an owner nothing is called; what the owner raises passes

@@ -21,6 +21,7 @@ public:
     void RAM(bool ram) { m_ram = ram; }
     void Owner(QObject* owner) { m_owner = owner; }
     QObject* Owner() const { return m_owner.data(); }
+    const QPointer<QObject>& ownerPointer() const { return m_owner; }
 
     // Marks the write done, then calls the owner's "WriteIsDone" by name with
     // the address by reference (a change made there is ignored). Done comes

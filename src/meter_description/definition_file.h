@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -14,15 +16,21 @@ class clsDefinitionVar;
 
 // A parsed definition file: its variables and tables in file order. Owned
 // through std::shared_ptr; it owns shares of its variables and tables.
-class clsDefinitionFile : public QObject, public std::enable_shared_from_this<clsDefinitionFile> {
+class clsDefinitionFile : public QObject,
+                          public std::enable_shared_from_this<clsDefinitionFile>,
+                          public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
 
 public:
     clsDefinitionFile();
     ~clsDefinitionFile() override;
 
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
     // Members called by name. getValue gives false on a miss; getTable gives
-    // a borrowed object (valid as long as this file) or nothing.
+    // the table (a plain pointer lives as long as this file; a call by name
+    // hands out a counted reference) or nothing.
     Q_INVOKABLE void AddVar(QObject* Var);
     Q_INVOKABLE void AddTable(QObject* Table);
     Q_INVOKABLE QVariant getValue(const QString& Name) const;

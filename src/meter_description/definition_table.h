@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,11 @@ class clsDefinitionTableRow;
 // from it (split and typed) on first use and kept from then on, so a lookup
 // returns the same object every time. A memory map of thousands of rows then
 // loads at little more than the cost of reading its text.
-class clsDefinitionTable : public QObject, public std::enable_shared_from_this<clsDefinitionTable> {
+class clsDefinitionTable : public QObject,
+                           public std::enable_shared_from_this<clsDefinitionTable>,
+                           public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
     Q_PROPERTY(short RowCount READ RowCount)
     Q_PROPERTY(QString Name READ Name WRITE setName)
     Q_PROPERTY(QStringList Head READ Head WRITE setHead)
@@ -28,8 +33,10 @@ public:
     clsDefinitionTable();
     ~clsDefinitionTable() override;
 
-    // Members called by name. Rows returned are borrowed: they live as long
-    // as this table (or longer, while someone keeps a share).
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
+    // Members called by name. A row returned lives as long as this table, or
+    // longer while someone keeps a share: a call by name hands out one.
     Q_INVOKABLE void AddRow(QObject* Row);
     Q_INVOKABLE void AddRowFromStr(const QStringList& Row);
     Q_INVOKABLE QObject* getRow(const QString& Identifier) const;

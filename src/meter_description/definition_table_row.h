@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -15,11 +17,15 @@ class clsDefinitionVar;
 // by its column. Owned through std::shared_ptr; a holder of a row keeps it
 // valid after its table or file is gone.
 class clsDefinitionTableRow : public QObject,
-                              public std::enable_shared_from_this<clsDefinitionTableRow> {
+                              public std::enable_shared_from_this<clsDefinitionTableRow>,
+                              public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
     Q_PROPERTY(short VarCount READ VarCount)
 
 public:
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
     // The row of the given fields, field i named head[i]. A field without a
     // column (beyond the head) is dropped: it could never be found by name.
     static std::shared_ptr<clsDefinitionTableRow> fromFields(const QStringList& head,
@@ -28,8 +34,8 @@ public:
     static std::shared_ptr<clsDefinitionTableRow> fromLine(const QStringList& head,
                                                            QStringView line);
 
-    // Members called by name. Objects returned are borrowed: they live as long
-    // as this row.
+    // Members called by name. A field returned lives as long as this row, or
+    // longer while someone keeps a share: a call by name hands out one.
     Q_INVOKABLE void AddElement(QObject* Var);
     Q_INVOKABLE QObject* getVar(short Index) const;
     Q_INVOKABLE QObject* getVarFromName(const QString& Name) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringView>
@@ -10,14 +12,19 @@ namespace orvo {
 
 // One named value of a definition file: a variable, or a field of a table row
 // named by its column. Owned through std::shared_ptr; plug-ins reach it by
-// name as a borrowed QObject*.
-class clsDefinitionVar : public QObject, public std::enable_shared_from_this<clsDefinitionVar> {
+// name as a counted reference.
+class clsDefinitionVar : public QObject,
+                         public std::enable_shared_from_this<clsDefinitionVar>,
+                         public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
     Q_PROPERTY(QString Name READ Name WRITE setName)
     Q_PROPERTY(QVariant data READ data WRITE setData)
     Q_PROPERTY(short VarIsNumeric READ VarIsNumeric)
 
 public:
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
     clsDefinitionVar() = default;
     // Named and typed in one step, as the loader builds its values.
     clsDefinitionVar(QString name, QStringView text);

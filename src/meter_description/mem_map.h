@@ -19,7 +19,8 @@ public:
     explicit clsMemMap(QObject* parent = nullptr);
     ~clsMemMap() override;
 
-    // Members called by name. Objects returned are borrowed from the file.
+    // Members called by name. Objects returned live as long as the file; a
+    // call by name hands them out as counted references.
     Q_INVOKABLE void setDefinitionFile(QObject* DF);
     // A value holding the row, or holding nothing; raises an error when the
     // file has no table TableName.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/shared_qobject.h"
+
 #include "meter_description/memory_location.h"
 
 #include <QObject>
@@ -14,8 +16,11 @@ class clsDefinitionTableRow;
 // One resolved memory-map variable: where a function lives in the meter's
 // memory, with its function row for the presentation columns. It keeps both
 // rows alive, so it stays valid when the meter model is replaced.
-class clsMemMapVar : public QObject {
+class clsMemMapVar : public QObject,
+                     public std::enable_shared_from_this<clsMemMapVar>,
+                     public platform::SharedQObject {
     Q_OBJECT
+    Q_INTERFACES(orvo::platform::SharedQObject)
     Q_PROPERTY(QString TableName READ TableName)
     Q_PROPERTY(QString Name READ Name)
     Q_PROPERTY(qint32 Address READ Address)
@@ -24,6 +29,8 @@ class clsMemMapVar : public QObject {
     Q_PROPERTY(short RAM READ RAM)
 
 public:
+    std::shared_ptr<QObject> sharedObject() override { return weak_from_this().lock(); }
+
     explicit clsMemMapVar(QObject* parent = nullptr);
     ~clsMemMapVar() override;
 

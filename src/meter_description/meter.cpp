@@ -21,11 +21,7 @@ clsMeter::clsMeter(QObject* parent) : QObject(parent) {}
 clsMeter::~clsMeter() = default;
 
 QObject* clsMeter::CheckCompatibility(const QString& Name) {
-    std::unique_ptr<clsMemMapVar> var = checkCompatibility(Name);
-    if (!var)
-        return nullptr;
-    var->setParent(this);
-    return var.release();
+    return isDisabled(Name) ? nullptr : meterType().sharedMemMapVar(Name).get();
 }
 
 QVariant clsMeter::GetConstant(const QString& Name) const {
@@ -74,12 +70,14 @@ QVariant clsMeter::getVarInTable(const QString& TableName, const QString& TableV
 }
 
 std::unique_ptr<clsMemMapVar> clsMeter::checkCompatibility(const QString& name) const {
+    return isDisabled(name) ? nullptr : meterType().memMapVar(name);
+}
+
+bool clsMeter::isDisabled(const QString& name) const {
     const auto disabled = meterFile().table(u"Disable");
     if (!disabled)
         description::raiseMissing(Source, QStringLiteral("The meter has no table \"Disable\""));
-    if (disabled->row(name))
-        return nullptr;
-    return meterType().memMapVar(name);
+    return disabled->row(name) != nullptr;
 }
 
 void clsMeter::setDefinitionFile(std::shared_ptr<clsDefinitionFile> meterFile) {

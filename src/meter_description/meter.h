@@ -29,8 +29,10 @@ public:
     explicit clsMeter(QObject* parent = nullptr);
     ~clsMeter() override;
 
-    // Members called by name. The variable from CheckCompatibility is a child
-    // of this meter and lives as long as it; tables are borrowed from the files.
+    // Members called by name. CheckCompatibility gives the same variable for
+    // the same name while the meter type stands; it and the tables live as
+    // long as the model, and a call by name hands them out as counted
+    // references that keep them alive past it.
     Q_INVOKABLE QObject* CheckCompatibility(const QString& Name);
     Q_INVOKABLE QVariant GetConstant(const QString& Name) const;
     short PowerMode() const { return m_powerMode; }
@@ -59,6 +61,7 @@ public:
 private:
     const clsDefinitionFile& meterFile() const;
     const clsMeterType& meterType() const;
+    bool isDisabled(const QString& name) const;
     qint32 typeNumber(const char* name) const;
 
     short m_powerMode = 0;

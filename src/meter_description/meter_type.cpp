@@ -52,21 +52,19 @@ QObject* clsMeterType::getTable(const QString& Name) const {
 }
 
 QObject* clsMeterType::getMemMapVar(const QString& Name) {
-    std::unique_ptr<clsMemMapVar> var = memMapVar(Name);
-    if (!var)
-        return nullptr;
-    var->setParent(this);
-    return var.release();
+    return sharedMemMapVar(Name).get();
 }
 
 void clsMeterType::setDefinitionFile(std::shared_ptr<clsDefinitionFile> file) {
     m_file = requireObject(file, Source);
+    m_variables.clear();
 }
 
 void clsMeterType::setMemMap(std::shared_ptr<clsDefinitionFile> file) {
     auto memMap = std::make_unique<clsMemMap>();
     memMap->setDefinitionFile(std::move(file));
     m_memMap = std::move(memMap);
+    m_variables.clear();
 }
 
 std::shared_ptr<clsDefinitionTable> clsMeterType::table(const QString& name) const {
@@ -94,6 +92,15 @@ std::unique_ptr<clsMemMapVar> clsMeterType::memMapVar(const QString& name) const
     if (!mapRow)
         return nullptr;
     var->setMapRow(mapRow);
+    return var;
+}
+
+std::shared_ptr<clsMemMapVar> clsMeterType::sharedMemMapVar(const QString& name) const {
+    if (const auto it = m_variables.constFind(name); it != m_variables.cend())
+        return it.value();
+    std::shared_ptr<clsMemMapVar> var = memMapVar(name);
+    if (var)
+        m_variables.insert(name, var);
     return var;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,8 +21,9 @@ public:
     explicit clsMeterType(QObject* parent = nullptr);
     ~clsMeterType() override;
 
-    // Members called by name. Tables are borrowed from the files; a variable
-    // from getMemMapVar is a child of this object.
+    // Members called by name. Tables live as long as their file, a variable
+    // from getMemMapVar as long as this meter type; a call by name hands
+    // either out as a counted reference that keeps it alive past both.
     Q_INVOKABLE void setDefinitionFile(QObject* DF);
     Q_INVOKABLE QVariant getValue(const QString& Name) const;
     Q_INVOKABLE void MemMap(QObject* DF); // property put
@@ -36,6 +38,10 @@ public:
     // the function or its map row is missing; errors for missing tables and
     // columns. The caller owns the result.
     std::unique_ptr<clsMemMapVar> memMapVar(const QString& name) const;
+    // The same, made once per name and memory map and kept here: holders of
+    // a plain pointer keep a valid one for as long as this meter type lives,
+    // and asking again adds nothing.
+    std::shared_ptr<clsMemMapVar> sharedMemMapVar(const QString& name) const;
 
 private:
     const clsDefinitionFile& typeFile() const;
@@ -43,6 +49,7 @@ private:
 
     std::shared_ptr<clsDefinitionFile> m_file;
     std::unique_ptr<clsMemMap> m_memMap;
+    mutable QHash<QString, std::shared_ptr<clsMemMapVar>> m_variables;
 };
 
 } // namespace orvo

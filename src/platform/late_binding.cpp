@@ -1,11 +1,15 @@
 #include "platform/late_binding.h"
 
 #include "platform/error.h"
+#include "platform/late_binding_numbers.h"
+#include "platform/object_ref.h"
+#include "platform/shared_qobject.h"
 
+#include <QHash>
+#include <QLatin1StringView>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <array>
-#include <vector>
 
 namespace orvo::platform {
 
@@ -24,7 +28,7 @@ constexpr int MaxArgs = 10;
 }
 
 bool sameName(const QByteArray& a, const QString& b) {
-    return QString::fromLatin1(a).compare(b, Qt::CaseInsensitive) == 0;
+    return QLatin1StringView(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The meta object and the address of the value a target stands for.
@@ -46,15 +50,44 @@ Target resolve(const QVariant& target) {
     return t;
 }
 
-int findMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
-    for (int i = meta->methodCount() - 1; i >= 0; --i) {
-        const QMetaMethod m = meta->method(i);
-        if (m.methodType() == QMetaMethod::Signal || m.access() != QMetaMethod::Public)
-            continue;
-        if (m.parameterCount() == argc && sameName(m.name(), name))
+bool callable(const QMetaMethod& m, const QString& name, qsizetype argc) {
+    return m.methodType() != QMetaMethod::Signal && m.access() == QMetaMethod::Public &&
+           m.parameterCount() == argc && sameName(m.name(), name);
+}
+
+int searchMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
+    for (int i = meta->methodCount() - 1; i >= 0; --i)
+        if (callable(meta->method(i), name, argc))
             return i;
-    }
     return -1;
+}
+
+// Methods found, by class, name as spelt by the caller and argument count:
+// the read cycle calls "UpdateValue" on every registrant in every cycle.
+struct MethodKey {
+    const QMetaObject* meta;
+    QString name;
+    qsizetype argc;
+    bool operator==(const MethodKey&) const = default;
+};
+
+size_t qHash(const MethodKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.meta, key.name, key.argc);
+}
+
+int findMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
+    thread_local QHash<MethodKey, int> found;
+    const MethodKey key{meta, name, argc};
+    const auto it = found.constFind(key);
+    // Checked again on use: an unloaded library's class may have left its
+    // address to another.
+    if (it != found.cend() && it.value() < meta->methodCount() &&
+        callable(meta->method(it.value()), name, argc))
+        return it.value();
+    const int index = searchMethod(meta, name, argc);
+    if (index >= 0)
+        found.insert(key, index);
+    return index;
 }
 
 int findProperty(const QMetaObject* meta, const QString& name) {
@@ -76,14 +109,26 @@ QMetaType parameterType(const QMetaMethod& m, int i) {
     return QMetaType::fromName(name);
 }
 
-QVariant convertArgument(const QVariant& value, QMetaType type, const QString& member) {
-    if (type.id() == QMetaType::QVariant)
+bool isCounted(const QVariant& value) {
+    return value.metaType() == QMetaType::fromType<ObjectRef>();
+}
+
+// An object that std::shared_ptr owns leaves a call as a counted reference.
+QVariant holdShared(const QVariant& value) {
+    if (!(value.metaType().flags() & QMetaType::PointerToQObject))
         return value;
-    QVariant converted = value;
-    if (!converted.convert(type))
+    auto* shared = qobject_cast<SharedQObject*>(toObject(value));
+    std::shared_ptr<QObject> share = shared ? shared->sharedObject() : nullptr;
+    return share ? QVariant::fromValue(ObjectRef(std::move(share))) : value;
+}
+
+// An object parameter takes the object a reference or a pointer stands for.
+QVariant objectArgument(const QVariant& value, QMetaType type, const QString& member) {
+    QObject* object = toObject(value);
+    if (type.metaObject() && !object->metaObject()->inherits(type.metaObject()))
         throw Error(errnum::TypeMismatch, QStringLiteral("late binding"),
                     QStringLiteral("Type mismatch in a call of ") + member);
-    return converted;
+    return QVariant(type, &object);
 }
 
 QVariant callMethod(const Target& t, int index, const QString& member, QVariantList& args) {
@@ -96,16 +141,28 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     if (returnType.isValid() && returnType.id() != QMetaType::Void && !returnsVariant)
         result = QVariant(returnType, nullptr);
 
-    std::vector<QVariant> storage;
-    storage.reserve(static_cast<size_t>(args.size()));
+    // An argument that already has the parameter's type is passed as it is,
+    // so what the member writes into it arrives without a copy; others are
+    // converted into storage and written back after the call.
+    std::array<QVariant, MaxArgs> storage;
+    std::array<bool, MaxArgs> converted{};
     std::array<void*, MaxArgs + 1> argv{};
     argv[0] =
         returnsVariant ? static_cast<void*>(&result) : (result.isValid() ? result.data() : nullptr);
     for (qsizetype i = 0; i < args.size(); ++i) {
+        const auto n = static_cast<size_t>(i);
         const QMetaType type = parameterType(m, static_cast<int>(i));
-        storage.push_back(convertArgument(args[i], type, member));
-        QVariant& slot = storage.back();
-        argv[static_cast<size_t>(i) + 1] = type.id() == QMetaType::QVariant ? &slot : slot.data();
+        if (type.id() == QMetaType::QVariant) {
+            argv[n + 1] = &args[i];
+        } else if (args[i].metaType() == type) {
+            argv[n + 1] = args[i].data();
+        } else {
+            storage[n] = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
+                             ? objectArgument(args[i], type, member)
+                             : convertArgument(args[i], type, member);
+            converted[n] = true;
+            argv[n + 1] = storage[n].data();
+        }
     }
     if (t.object)
         t.object->qt_metacall(QMetaObject::InvokeMetaMethod, index, argv.data());
@@ -113,9 +170,13 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
              !m.invokeOnGadget(const_cast<void*>(t.gadget),
                                QGenericReturnArgument(returnType.name(), argv[0])))
         raiseNoMember(member); // value types answer properties and plain getters only
-    for (qsizetype i = 0; i < args.size(); ++i)
-        args[i] = storage[static_cast<size_t>(i)];
-    return result;
+    // A counted reference handed in stays one unless the member replaced it.
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const auto n = static_cast<size_t>(i);
+        if (converted[n] && (!isCounted(args[i]) || toObject(storage[n]) != toObject(args[i])))
+            args[i] = storage[n];
+    }
+    return holdShared(result);
 }
 
 } // namespace
@@ -133,6 +194,8 @@ bool isObject(const QVariant& value) {
 }
 
 QObject* toObject(const QVariant& value) {
+    if (isCounted(value))
+        return static_cast<const ObjectRef*>(value.constData())->get();
     if (!value.isValid() || !(value.metaType().flags() & QMetaType::PointerToQObject))
         return nullptr;
     return *static_cast<QObject* const*>(value.constData());
@@ -179,7 +242,7 @@ QVariant getProperty(const QVariant& target, const QString& name) {
     const int p = findProperty(t.meta, name);
     if (p >= 0 && t.meta->property(p).isReadable()) {
         const QMetaProperty prop = t.meta->property(p);
-        return t.object ? prop.read(t.object) : prop.readOnGadget(t.gadget);
+        return holdShared(t.object ? prop.read(t.object) : prop.readOnGadget(t.gadget));
     }
     const int m = findMethod(t.meta, name, 0);
     if (m < 0)

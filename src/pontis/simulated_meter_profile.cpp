@@ -92,6 +92,11 @@ SimulatedMeter::LiveValue liveValue(const QString& name, const QString& spec, co
     } else if (kind == QLatin1String("bits") && w.size() >= 3) {
         v.kind = K::Bits;
         v.step = arg(1), v.periodMs = arg(2), v.value = w.size() > 3 ? arg(3) : 0;
+        // The flips pick among the low 32 bits; a mask with none of them has
+        // nothing to flip.
+        if ((v.step & 0xFFFFFFFF) == 0 && v.step != 0)
+            fail(where, QStringLiteral("the bits mask %1 of \"%2\" has none of the low 32 bits")
+                            .arg(w.value(1), name));
     } else if (kind == QLatin1String("const") && w.size() == 2) {
         v.value = arg(1);
     } else {

@@ -225,7 +225,7 @@ void clsSetFile::writeRuns(const QByteArray& data, const QByteArray& mask) const
     const std::vector<UploadRun> runs = uploadRuns(data, mask);
     // A file for a larger EEPROM is refused before anything is written.
     if (!runs.empty() && runs.back().address + runs.back().bytes.size() > m_router->EEPROMSize())
-        raiseUpload(wrongType());
+        raiseUpload(QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM."));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
         if (reply.isErrorFlagged())

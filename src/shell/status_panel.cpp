@@ -17,8 +17,13 @@ StatusPanel::StatusPanel(const QString& text, QWidget* parent)
 
 void StatusPanel::setIconFile(const QString& path) {
     m_iconFile = path;
-    const QIcon icon(path);
-    m_icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    // Each picture is read once: the state panel is set on every tick.
+    auto it = m_pictures.constFind(path);
+    if (it == m_pictures.cend()) {
+        const QIcon icon(path);
+        it = m_pictures.insert(path, icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    }
+    m_icon->setPixmap(it.value());
 }
 
 } // namespace orvo

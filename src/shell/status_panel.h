@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 namespace orvo {
@@ -22,6 +24,7 @@ private:
     QLabel* m_icon;
     QLabel* m_text;
     QString m_iconFile;
+    QHash<QString, QPixmap> m_pictures; // by file, read once
 };
 
 } // namespace orvo

@@ -3,6 +3,7 @@
 #include "router_fixture.h"
 
 #include <QTest>
+#include <utility>
 
 using namespace orvo;
 using Fault = SimulatedMeter::Fault;
@@ -23,6 +24,9 @@ private Q_SLOTS:
     void persistantWriteMakesAtMostTwoAttempts();
     void writeDataAndReadDataPassThrough();
     void addressesReachTheLinkAsTwoBytes();
+    void imagesStayWithinTwoByteAddresses();
+    void requestsPastTwoByteAddressesAreRefused_data();
+    void requestsPastTwoByteAddressesAreRefused();
     void pluginsCallItByName();
     void afterKillMeNothingReachesTheLink();
 };
@@ -199,10 +203,81 @@ void TestConnectionRouter::addressesReachTheLinkAsTwoBytes() {
     test::RouterFixture f;
     f.router.ChangePowerMode(1);
     f.meter->clearRequests();
-    f.router.PersistantRead(65552, true);
-    QCOMPARE(f.meter->requests().front().address, 0x0010);
-    f.router.WriteData(0x12345, "z", false);
-    QCOMPARE(f.meter->requests().back().address, 0x2345);
+    f.router.WriteData(0x1234, "z", false);
+    QCOMPARE(f.meter->requests().back().address, 0x1234);
+    f.router.WriteData(0xFFFF, "z", false);
+    QCOMPARE(f.meter->requests().back().address, 0xFFFF);
+}
+
+void TestConnectionRouter::imagesStayWithinTwoByteAddresses() {
+    test::RouterFixture f;
+    f.router.setMemSize(65536, 65536);
+    QCOMPARE(f.router.eepromImage().size(), 65536);
+    for (const auto& [ram, eeprom] : {std::pair{65537, 0}, std::pair{128, 65537}}) {
+        try {
+            f.router.setMemSize(ram, eeprom);
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QVERIFY2(e.description().contains("65537"), qPrintable(e.description()));
+        }
+    }
+    QCOMPARE(f.router.RAMSize(), 65536); // unchanged by the refusals
+    // So no page at or past 64 KiB can be registered.
+    f.router.RegisterRead(4096, false, nullptr, 500);
+    QCOMPARE(f.logMessages().filter("RegisterRead refused: Page 4096").size(), 1);
+}
+
+enum class Direct { ReadData, PersistantRead, WriteData, PersistantWrite };
+
+void TestConnectionRouter::requestsPastTwoByteAddressesAreRefused_data() {
+    QTest::addColumn<Direct>("request");
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("length"); // ReadData 0: one page
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("ReadData ending at 64 KiB") << Direct::ReadData << 65535 << 1 << false;
+    QTest::newRow("ReadData one past") << Direct::ReadData << 65535 << 2 << true;
+    QTest::newRow("ReadData page at the top") << Direct::ReadData << 65520 << 0 << false;
+    QTest::newRow("ReadData page one past") << Direct::ReadData << 65521 << 0 << true;
+    QTest::newRow("ReadData at 65536") << Direct::ReadData << 65536 << 1 << true;
+    QTest::newRow("PersistantRead top page") << Direct::PersistantRead << 65520 << 16 << false;
+    QTest::newRow("PersistantRead 65552") << Direct::PersistantRead << 65552 << 16 << true;
+    QTest::newRow("WriteData ending at 64 KiB") << Direct::WriteData << 65534 << 2 << false;
+    QTest::newRow("WriteData one past") << Direct::WriteData << 65535 << 2 << true;
+    QTest::newRow("PersistantWrite ending at 64 KiB")
+        << Direct::PersistantWrite << 65535 << 1 << false;
+    QTest::newRow("PersistantWrite at 65536") << Direct::PersistantWrite << 65536 << 1 << true;
+}
+
+void TestConnectionRouter::requestsPastTwoByteAddressesAreRefused() {
+    QFETCH(Direct, request);
+    QFETCH(int, address);
+    QFETCH(int, length);
+    QFETCH(bool, refused);
+    test::RouterFixture f;
+    f.meter = std::make_shared<SimulatedMeter>(65536, 65536);
+    f.meter->setManualClock(true);
+    f.router.link()->setTransport(std::make_unique<SimulatorTransport>(f.meter));
+    f.router.ChangePowerMode(1);
+    f.meter->clearRequests();
+    const QByteArray data(length, 'x');
+    PontisReply reply;
+    switch (request) {
+    case Direct::ReadData:
+        reply = f.router.ReadData(address, quint8(length), true);
+        break;
+    case Direct::PersistantRead:
+        reply = f.router.PersistantRead(address, true);
+        break;
+    case Direct::WriteData:
+        reply = f.router.WriteData(address, data, true);
+        break;
+    case Direct::PersistantWrite:
+        reply = f.router.PersistantWrite(address, data, true);
+        break;
+    }
+    QCOMPARE(reply.RangeError(), refused);
+    QCOMPARE(reply.isErrorFlagged(), refused);
+    QCOMPARE(f.meter->requests().empty(), refused);
 }
 
 void TestConnectionRouter::pluginsCallItByName() {

@@ -166,6 +166,8 @@ private Q_SLOTS:
     void aShortPageReplyIsAFailedRead();
     void pagesReadByteSaturates_data();
     void pagesReadByteSaturates();
+    void changesWhileTheLinkWaitsAreDeferred_data();
+    void changesWhileTheLinkWaitsAreDeferred();
 };
 
 void TestReadCycle::scenarios_data() {
@@ -764,6 +766,72 @@ void TestReadCycle::pagesReadByteSaturates() {
     QVERIFY(reply.isErrorFlagged());
     QCOMPARE(reply.data().size(), 1);
     QTEST(int(quint8(reply.data().at(0))), "byte");
+}
+
+enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
+
+void TestReadCycle::changesWhileTheLinkWaitsAreDeferred_data() {
+    QTest::addColumn<bool>("cycle"); // else a direct ReadData
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("requests");
+    QTest::newRow("setMemSize during the cycle's read of EEPROM page 100")
+        << true << Change::MemSize << QStringList{"E100"};
+    QTest::newRow("RemovePlugins during the periodic phase")
+        << true << Change::RemovePlugins << QStringList{"E100"};
+    QTest::newRow("KillMe during the cycle's read")
+        << true << Change::KillMe << QStringList{"E100"};
+    QTest::newRow("setMemSize during ReadData") << false << Change::MemSize << QStringList{"R1"};
+    QTest::newRow("RemovePlugins during ReadData")
+        << false << Change::RemovePlugins << QStringList{"R1"};
+    QTest::newRow("KillMe during ReadData") << false << Change::KillMe << QStringList{"R1"};
+    QTest::newRow("Disconnect during the cycle's read")
+        << true << Change::Disconnect << QStringList{"E100"};
+    QTest::newRow("Disconnect during ReadData") << false << Change::Disconnect << QStringList{"R1"};
+}
+
+// The transport handles events while it waits, and one of them changes the
+// router: nothing the pending request uses changes until it has returned.
+void TestReadCycle::changesWhileTheLinkWaitsAreDeferred() {
+    QFETCH(bool, cycle);
+    QFETCH(Change, change);
+    CycleFixture f;
+    auto transport = std::make_unique<HookedTransport>(f.meter);
+    HookedTransport* link = transport.get();
+    f.router.link()->setTransport(std::move(transport));
+    f.reg(100, Eeprom, "A", 500), f.reg(101, Eeprom, "B", 500), f.reg(5, Ram, "A", 0);
+    bool unchangedMeanwhile = false;
+    link->beforeRead = [&] {
+        if (change == Change::MemSize)
+            f.router.setMemSize(256, 1024);
+        else if (change == Change::RemovePlugins)
+            f.router.RemovePlugins();
+        else if (change == Change::KillMe)
+            f.router.KillMe();
+        else
+            f.router.Disconnect();
+        unchangedMeanwhile = f.router.EEPROMSize() == CycleFixture::EepromSize &&
+                             f.router.eepromImage().size() == CycleFixture::EepromSize &&
+                             f.router.UpdateStackCount() == 1 && f.router.link() != nullptr;
+    };
+    f.meter->clearRequests();
+    const PontisReply reply =
+        cycle ? f.router.UpdateMemoryEvent(false) : f.router.ReadData(16, 16, true);
+    QVERIFY(unchangedMeanwhile);
+    QVERIFY(!reply.isErrorFlagged());
+    QTEST(f.requests(), "requests");
+    QVERIFY(!f.router.Updating());
+    // Made once the request returned.
+    if (change == Change::MemSize) {
+        QCOMPARE(f.router.RAMSize(), 256);
+        QCOMPARE(f.router.eepromImage(), QByteArray(1024, '\0'));
+    } else if (change != Change::Disconnect) {
+        QCOMPARE(f.router.UpdateStackCount(), 0);
+        QCOMPARE(f.router.link() == nullptr, change == Change::KillMe);
+        f.meter->clearRequests();
+        f.router.UpdateMemoryEvent(false);
+        QVERIFY(f.requests().isEmpty());
+        QVERIFY(f.journal.isEmpty()); // nobody is told of the page read before
+    }
 }
 
 QTEST_GUILESS_MAIN(TestReadCycle)

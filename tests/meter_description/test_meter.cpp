@@ -85,6 +85,7 @@ private Q_SLOTS:
     void failures();
     void membersNeedTheMeterTypeFirst();
     void variablesOutliveTheModel();
+    void askingAgainAddsNothing();
 };
 
 void TestMeter::exampleFilesAnswerByName() {
@@ -92,7 +93,6 @@ void TestMeter::exampleFilesAnswerByName() {
     const QVariant m = fromObject(meter.get());
     const QVariant co2 = invoke(m, "CheckCompatibility", {"CO2"});
     QVERIFY(isObject(co2));
-    QCOMPARE(toObject(co2)->parent(), meter.get());
     QCOMPARE(getProperty(co2, "Name"), QVariant("CO2Value"));
     QCOMPARE(getProperty(co2, "Address"), QVariant(16));
     QCOMPARE(getProperty(co2, "Size").toInt(), 2);
@@ -258,12 +258,36 @@ void TestMeter::membersNeedTheMeterTypeFirst() {
 void TestMeter::variablesOutliveTheModel() {
     auto meter = makeMeter();
     const auto kept = meter->checkCompatibility("CO2");
-    const QPointer<QObject> byName = meter->CheckCompatibility("CO2");
+    // What a plug-in keeps of a call by name: the returned values.
+    const QVariant byName = invoke(meter.get(), "CheckCompatibility", {"CO2"});
+    const QPointer<QObject> borrowed = toObject(byName);
+    const QVariant table = invoke(meter.get(), "getTable", {"EnabledFunctions"});
+    const QVariant row = invoke(table, "getRowByIndex", {0});
+    const QVariant field = invoke(row, "getVarFromName", {"Unit"});
     meter->setMeterType(parseText(TypeExample));
     meter.reset();
-    QVERIFY(byName.isNull());
+    QVERIFY(!borrowed.isNull());
+    QCOMPARE(returned(invoke(byName, "getVar", {"Unit"})), QVariant("ppm"));
+    QCOMPARE(getProperty(byName, "Address"), QVariant(16));
+    QCOMPARE(getProperty(table, "RowCount"), QVariant(short(3)));
+    QCOMPARE(returned(getProperty(field, "data")), QVariant("ppm"));
     QCOMPARE(kept->getVar("Unit"), QVariant("ppm"));
     QCOMPARE(kept->Address(), 16);
+}
+
+// Asking again hands out the same variable: the model does not grow, and a
+// plain pointer stays valid while the model lives.
+void TestMeter::askingAgainAddsNothing() {
+    const auto meter = makeMeter();
+    const QObject* first = toObject(invoke(meter.get(), "CheckCompatibility", {"CO2"}));
+    const auto before = meter->findChildren<QObject*>().size();
+    for (int i = 0; i < 1000; ++i)
+        QCOMPARE(toObject(invoke(meter.get(), "CheckCompatibility", {"CO2"})), first);
+    QCOMPARE(meter->findChildren<QObject*>().size(), before);
+    QCOMPARE(getProperty(fromObject(const_cast<QObject*>(first)), "Address"), QVariant(16));
+    // A new memory map makes new variables.
+    meter->setMemMap(parseText(MemMapExample));
+    QVERIFY(toObject(invoke(meter.get(), "CheckCompatibility", {"CO2"})) != nullptr);
 }
 
 QTEST_GUILESS_MAIN(TestMeter)

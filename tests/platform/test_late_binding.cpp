@@ -2,6 +2,7 @@
 #include "platform/late_binding.h"
 
 #include <QTest>
+#include <climits>
 
 using namespace orvo;
 using namespace orvo::platform;
@@ -31,6 +32,9 @@ public:
     Q_INVOKABLE void Fail() { throw Error(5, QStringLiteral("callee"), QStringLiteral("boom")); }
     Q_INVOKABLE QObject* Self() { return this; }
     Q_INVOKABLE QVariant Value(int which) { return which ? QVariant(7) : QVariant(false); }
+    Q_INVOKABLE QVariant Int16(short n) { return n; }
+    Q_INVOKABLE QVariant Byte(quint8 n) { return n; }
+    Q_INVOKABLE QVariant Int32(qint32 n) { return n; }
 
     QList<qint32> lastPages;
 
@@ -53,6 +57,8 @@ private Q_SLOTS:
     void noObjectRaises();
     void flagsCompareWithMinusOne_data();
     void flagsCompareWithMinusOne();
+    void wholeNumbersNeitherWrapNorRoundAway_data();
+    void wholeNumbersNeitherWrapNorRoundAway();
 };
 
 void TestLateBinding::callsWithoutRegardToCase() {
@@ -140,6 +146,50 @@ void TestLateBinding::flagsCompareWithMinusOne() {
     QFETCH(QVariant, value);
     QFETCH(bool, isTrue);
     QCOMPARE(isFlagTrue(value), isTrue);
+}
+
+void TestLateBinding::wholeNumbersNeitherWrapNorRoundAway_data() {
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QVariant>("arrives"); // invalid: raises error 6
+    const QVariant overflow;
+    QTest::newRow("int16 65536") << "Int16" << QVariant(65536) << overflow;
+    QTest::newRow("int16 -65535") << "Int16" << QVariant(-65535) << overflow;
+    QTest::newRow("int16 32768") << "Int16" << QVariant(32768) << overflow;
+    QTest::newRow("int16 32767") << "Int16" << QVariant(32767) << QVariant(32767);
+    QTest::newRow("int16 -32768") << "Int16" << QVariant(-32768) << QVariant(-32768);
+    QTest::newRow("int16 0.5") << "Int16" << QVariant(0.5) << QVariant(0);
+    QTest::newRow("int16 1.5") << "Int16" << QVariant(1.5) << QVariant(2);
+    QTest::newRow("int16 2.5") << "Int16" << QVariant(2.5) << QVariant(2);
+    QTest::newRow("int16 -2.5") << "Int16" << QVariant(-2.5) << QVariant(-2);
+    QTest::newRow("int16 2.6") << "Int16" << QVariant(2.6) << QVariant(3);
+    QTest::newRow("int16 text 2.5") << "Int16" << QVariant("2.5") << QVariant(2);
+    QTest::newRow("int16 32767.5") << "Int16" << QVariant(32767.5) << overflow;
+    QTest::newRow("byte 255") << "Byte" << QVariant(255) << QVariant(255);
+    QTest::newRow("byte 256") << "Byte" << QVariant(256) << overflow;
+    QTest::newRow("byte -1") << "Byte" << QVariant(-1) << overflow;
+    QTest::newRow("byte 0.5") << "Byte" << QVariant(0.5) << QVariant(0);
+    QTest::newRow("int32 2^31") << "Int32" << QVariant(qint64(1) << 31) << overflow;
+    QTest::newRow("int32 -2^31") << "Int32" << QVariant(-(qint64(1) << 31)) << QVariant(INT_MIN);
+    QTest::newRow("int32 1e300") << "Int32" << QVariant(1e300) << overflow;
+    QTest::newRow("int32 unsigned 2^32") << "Int32" << QVariant(quint64(1) << 32) << overflow;
+}
+
+void TestLateBinding::wholeNumbersNeitherWrapNorRoundAway() {
+    QFETCH(QString, member);
+    QFETCH(QVariant, argument);
+    QFETCH(QVariant, arrives);
+    Callee c;
+    if (!arrives.isValid()) {
+        try {
+            invoke(&c, member, {argument});
+            QFAIL("accepted");
+        } catch (const Error& e) {
+            QCOMPARE(e.number(), errnum::Overflow);
+        }
+        return;
+    }
+    QCOMPARE(invoke(&c, member, {argument}).toLongLong(), arrives.toLongLong());
 }
 
 QTEST_GUILESS_MAIN(TestLateBinding)

@@ -174,8 +174,10 @@ void TestSerialLink::identifiesReadsAndWritesOverTheLine() {
     QCOMPARE(page.flags(), 0u);
     QCOMPARE(page.data().mid(8), QByteArray::fromHex("0012d68700010205"));
     QCOMPARE(f.router->PersistantRead(16, true).data(), Pattern);
-    // An address past 16 bits reaches the meter as its low two bytes.
-    QCOMPARE(f.router->ReadData(65536 + 16, 4, true).data(), Pattern.left(4));
+    // An address past 16 bits is refused: it would reach the meter as its low
+    // two bytes.
+    QVERIFY(f.router->ReadData(65536 + 16, 4, true).RangeError());
+    QCOMPARE(f.router->ReadData(16, 4, true).data(), Pattern.left(4));
 
     QCOMPARE(f.router->PersistantWrite(0x100, QByteArray::fromHex("1234"), false).flags(), 0u);
     QCOMPARE(f.emulator.command(QStringLiteral("peek eeprom 0x100 2")),

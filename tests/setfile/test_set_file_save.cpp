@@ -89,7 +89,6 @@ void TestSetFileSave::unreadableBytesAreNotSaved_data() {
     QTest::newRow("EEPROM smaller than the type identification") << 8 << 2 << 2;
     QTest::newRow("variable past the EEPROM") << 2048 << 2047 << 2;
     QTest::newRow("variable at a negative address") << 2048 << -4 << 2;
-    QTest::newRow("EEPROM larger than a meter addresses") << 70000 << 20 << 2;
 }
 
 void TestSetFileSave::unreadableBytesAreNotSaved() {

@@ -219,7 +219,7 @@ void TestSetFileUpload::fileLargerThanTheEeprom() {
     image.data.replace(0, 16, f.meter->eeprom().left(16));
     image.mask[40] = image.mask[3000] = '\xFF';
     QCOMPARE(uploadError(f, writeFile(f, image)).description(),
-             QStringLiteral("The SetFile isn't from this type of meter."));
+             QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM."));
     QCOMPARE(f.meter->count(SimulatedMeter::Request::Kind::Write), 0);
 }
 
