@@ -185,6 +185,7 @@ void clsConnectionRouter::RemovePlugins() {
     m_periodic.clear();
     m_oneShot.clear();
     m_notifiers.clear();
+    m_pageReaders.clear();
     emptyWriteQueue();
 }
 
@@ -237,6 +238,7 @@ void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, q
         return;
     }
     const clsUpdateOwner owner(Caller, Freq);
+    rememberReader(Page, RAM, Caller);
     if (Freq == 0)
         registerOneShot(Page, RAM, owner);
     else
