@@ -141,7 +141,21 @@ PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray&
                                     QStringLiteral("simulated meter: write of %1 bytes at %2")
                                         .arg(data.size())
                                         .arg(address));
+    applyLimits(ram, address, std::int32_t(data.size()));
     return {};
+}
+
+void SimulatedMeter::limitByte(bool ram, std::int32_t address, std::uint8_t max) {
+    m_limits.push_back({ram, address, max});
+}
+
+void SimulatedMeter::applyLimits(bool ram, std::int32_t first, std::int32_t count) {
+    QByteArray& image = ram ? m_ram : m_eeprom;
+    for (const ByteLimit& limit : m_limits)
+        if (limit.ram == ram && limit.address >= first && limit.address < first + count &&
+            limit.address < image.size())
+            image[limit.address] =
+                char(std::min<std::uint8_t>(std::uint8_t(image[limit.address]), limit.max));
 }
 
 void SimulatedMeter::followClock() {

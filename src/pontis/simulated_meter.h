@@ -73,6 +73,9 @@ public:
     // Fault schedule: count requests affected, or -1 until resetFaults().
     void scheduleFault(Fault fault, int count = 1);
     void resetFaults();
+    // A byte the meter clamps: a write stores at most max there and still
+    // reports success, as a meter does with a setting out of its range.
+    void limitByte(bool ram, std::int32_t address, std::uint8_t max);
 
     // Live values follow the clock; a manual clock moves only with advance().
     void setManualClock(bool manual) { m_manualClock = manual; }
@@ -96,6 +99,13 @@ public:
     void clearRequests() { m_requests.clear(); }
 
 private:
+    struct ByteLimit {
+        bool ram;
+        std::int32_t address;
+        std::uint8_t max;
+    };
+    void applyLimits(bool ram, std::int32_t first, std::int32_t count);
+
     struct ScheduledFault {
         Fault fault;
         int remaining; // -1: until reset
@@ -115,6 +125,7 @@ private:
     std::int16_t m_powerMode = 0;
     std::vector<LiveValue> m_live;
     std::deque<ScheduledFault> m_faults;
+    std::vector<ByteLimit> m_limits;
     std::vector<Request> m_requests;
     std::mt19937 m_random{20090224};
     bool m_manualClock = false;
