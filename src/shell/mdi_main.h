@@ -6,6 +6,7 @@
 #include "shell/frm_con_hlp.h"
 #include "shell/frm_connect.h"
 #include "shell/frm_splash.h"
+#include "shell/help_window.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -65,6 +66,7 @@ public:
     frmConnect* connectDialog() const { return m_connectDialog; }
     frmSplash* splash() const { return m_splash; }
     frmAbout* aboutBox() const { return m_about; }
+    HelpWindow* helpWindow() const { return m_help; }
     QTimer* tmrSplash() const { return m_tmrSplash; }
     QTimer* tmrUpdateMem() const { return m_tmrUpdateMem; }
     QTimer* tmrConnection() const { return m_tmrConnection; }
@@ -96,6 +98,9 @@ public Q_SLOTS:
     void mnuIndex_Click();
     void mnuCheckUpdate_Click();
     void mnuAbout_Click();
+
+private Q_SLOTS:
+    void updateCheckFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -158,6 +163,7 @@ private:
     QPointer<frmConnect> m_connectDialog;
     QPointer<frmSplash> m_splash;
     QPointer<frmAbout> m_about;
+    QPointer<HelpWindow> m_help;
     std::array<StatusPanel*, 4> m_panels{};
     QTimer* m_tmrSplash = nullptr;
     QTimer* m_tmrUpdateMem = nullptr;
