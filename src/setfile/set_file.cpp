@@ -251,9 +251,13 @@ std::vector<UploadRun> clsSetFile::writeRuns(const QByteArray& data, const QByte
         raiseUpload(wrongType());
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
-        if (reply.isErrorFlagged())
+        if (reply.isErrorFlagged()) {
+            // What was written stays written: the image shows it too.
+            UploadReport partial;
+            readBack({runs.begin(), runs.begin() + std::ptrdiff_t(i)}, partial);
             raiseUpload(QStringLiteral("Communication Error: ") + reply.errorString() +
                         writtenSoFar(runs, i));
+        }
     }
     return runs;
 }
