@@ -9,6 +9,7 @@
 #include "shell/help_window.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -67,6 +68,8 @@ public:
     frmSplash* splash() const { return m_splash; }
     frmAbout* aboutBox() const { return m_about; }
     HelpWindow* helpWindow() const { return m_help; }
+    // "Checking for updates…" at the left of the status bar while a check runs.
+    QLabel* lblChecking() const { return m_lblChecking; }
     QTimer* tmrSplash() const { return m_tmrSplash; }
     QTimer* tmrUpdateMem() const { return m_tmrUpdateMem; }
     QTimer* tmrConnection() const { return m_tmrConnection; }
@@ -164,6 +167,7 @@ private:
     QPointer<frmSplash> m_splash;
     QPointer<frmAbout> m_about;
     QPointer<HelpWindow> m_help;
+    QPointer<QLabel> m_lblChecking;
     std::array<StatusPanel*, 4> m_panels{};
     QTimer* m_tmrSplash = nullptr;
     QTimer* m_tmrUpdateMem = nullptr;

@@ -113,13 +113,21 @@ void mdiMain::mnuCheckUpdate_Click() {
     connect(m_updateCheck, &UpdateCheck::finished, this, &mdiMain::updateCheckFinished,
             Qt::UniqueConnection);
     m_mnuCheckUpdate->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("Checking for updates…"));
+    // A label of its own: the four panels fill the bar and would hide a
+    // message shown by the bar itself.
+    if (!m_lblChecking) {
+        m_lblChecking = new QLabel(QStringLiteral("Checking for updates…"), statusBar());
+        m_lblChecking->setObjectName(QStringLiteral("lblChecking"));
+        statusBar()->insertWidget(0, m_lblChecking);
+    }
+    m_lblChecking->show();
     m_updateCheck->start(m_programFolder);
 }
 
 void mdiMain::updateCheckFinished() {
     m_mnuCheckUpdate->setEnabled(true);
-    statusBar()->clearMessage();
+    if (m_lblChecking)
+        m_lblChecking->hide();
 }
 
 void mdiMain::mnuAbout_Click() {

@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -261,18 +261,22 @@ void TestUpdateCheck::theMenuWaitsForTheCheck() {
     writeSettings(program.path(), server.port(), 5000);
     test::ShellFixture f(program.path());
     f.endSplash();
-    QStatusBar* bar = f.window->statusBar();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
     f.window->mnuCheckUpdate()->trigger();
     QVERIFY(!f.window->mnuCheckUpdate()->isEnabled());
-    QCOMPARE(bar->currentMessage(), QStringLiteral("Checking for updates\u2026"));
+    const QLabel* passing = f.window->lblChecking();
+    QVERIFY(passing && passing->isVisible());
+    QCOMPARE(passing->text(), QStringLiteral("Checking for updates\u2026"));
+    QVERIFY(passing->width() > 0);
     f.window->mnuCheckUpdate()->trigger(); // ignored while one runs
-    QString messageDuringCheck;
-    f.messages.onShow = [&] { messageDuringCheck = bar->currentMessage(); };
+    bool shownDuringResult = true;
+    f.messages.onShow = [&] { shownDuringResult = passing->isVisible(); };
     QTRY_COMPARE_WITH_TIMEOUT(f.messages.texts(), QStringList{"You have the current version"},
                               5000);
     QVERIFY(f.window->mnuCheckUpdate()->isEnabled());
-    QCOMPARE(bar->currentMessage(), QString());
-    QCOMPARE(messageDuringCheck, QString());
+    QVERIFY(!passing->isVisible());
+    QVERIFY(!shownDuringResult);
     QCOMPARE(server.requests.size(), 1);
 }
 
