@@ -264,6 +264,7 @@ void clsConnectionRouter::removeRegistrations() {
     m_oneShot.clear();
     m_notifiers.clear();
     m_notifierOf.clear();
+    m_pageReaders.clear();
     emptyWriteQueue();
 }
 
@@ -318,6 +319,7 @@ void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, q
         return;
     }
     const clsUpdateOwner owner(Caller, Freq);
+    rememberReader(Page, RAM, Caller);
     if (Freq == 0)
         registerOneShot(Page, RAM, owner);
     else

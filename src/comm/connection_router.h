@@ -99,6 +99,14 @@ public:
     qint32 queuedWriteCount() const { return qint32(m_writes.size()); }
     qint32 queuedWriteCapacity() const { return m_writeCapacity; }
 
+    // After bytes were written behind the cycle's back (a set-file upload):
+    // reads the pages from the meter into the image at once, and has every
+    // registrant of them told at the start of the next cycle, those that
+    // asked for a single read included, so nothing keeps showing what the
+    // meter no longer holds. Refused with Busy while a cycle runs; stops at
+    // the first page that cannot be read and returns that reply.
+    PontisReply readBackPages(const QList<qint32>& pages, bool RAM);
+
     // A link that keeps asking for repeats ends after this many.
     static constexpr int MaxRepeatRequests = 100;
     static constexpr int MaxReadFailures = 5;
@@ -153,6 +161,8 @@ private:
     void emptyWriteQueue();
     void tidyOneShots();
     PontisReply cycleReply(const Cycle& cycle) const;
+    void rememberReader(qint32 page, bool ram, QObject* owner);
+    void tellReaders(qint32 page, bool ram);
 
     std::unique_ptr<PontisLink> m_link;
     QByteArray m_ram;
@@ -177,6 +187,15 @@ private:
     qint32 m_ramSize = 0;
     bool m_retryLogging = true;
     MainLog* m_log = nullptr;
+
+    // Everyone who registered a page, kept after a single read is served, so
+    // that readBackPages can tell them.
+    struct PageReader {
+        qint32 page = 0;
+        bool ram = false;
+        QPointer<QObject> owner;
+    };
+    std::vector<PageReader> m_pageReaders;
 };
 
 } // namespace orvo

@@ -146,6 +146,11 @@ PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray&
     return {};
 }
 
+void SimulatedMeter::limitByte(bool ram, std::int32_t address, std::uint8_t max) {
+    // Only later writes are clamped: what the meter holds now stays.
+    m_limits.push_back({{ram, address, 1, false}, 0, max});
+}
+
 void SimulatedMeter::followClock() {
     if (m_manualClock)
         return;

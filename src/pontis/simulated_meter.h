@@ -90,6 +90,9 @@ public:
     // Fault schedule: count requests affected, or -1 until resetFaults().
     void scheduleFault(Fault fault, int count = 1);
     void resetFaults();
+    // A byte the meter clamps: a write stores at most max there and still
+    // reports success, as a meter does with a setting out of its range.
+    void limitByte(bool ram, std::int32_t address, std::uint8_t max);
 
     // Live values follow the clock; a manual clock moves only with advance().
     void setManualClock(bool manual) { m_manualClock = manual; }

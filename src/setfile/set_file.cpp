@@ -21,6 +21,8 @@ constexpr qint32 BackupTestAddress = 15;
 constexpr qint16 BlockSize = 16;
 constexpr qsizetype MeterIdLength = 16;
 constexpr int MaxVariableSize = 255;
+constexpr qsizetype IdentityAddress = 8;
+constexpr qsizetype IdentityLength = 4;
 
 QString hex(qint64 value) {
     return QString::number(value, 16).toUpper();
@@ -86,6 +88,22 @@ void checkType(const QByteArray& data, const QByteArray& meter, std::optional<qu
         raiseUpload(wrongType());
     if (typeNumber(meter) != expected.value_or(typeNumber(data)) || data[15] != meter[15])
         raiseUpload(wrongType());
+}
+
+// Another meter's serial number in the file is not written: the meter would
+// take that meter's identity, and its own backup would be lost to it. The
+// bytes are unmarked and the meter's own number returned; nothing when the
+// file's marked bytes there are the meter's.
+QByteArray keepIdentity(const QByteArray& data, QByteArray& mask, const QByteArray& meter) {
+    bool differs = false;
+    for (qsizetype i = IdentityAddress; i < IdentityAddress + IdentityLength; ++i)
+        differs |= i < mask.size() && mask[i] == '\xFF' && data[i] != meter[i];
+    if (!differs)
+        return {};
+    for (qsizetype i = IdentityAddress; i < std::min(IdentityAddress + IdentityLength, mask.size());
+         ++i)
+        mask[i] = '\0';
+    return meter.mid(IdentityAddress, IdentityLength);
 }
 
 QString writtenSoFar(const std::vector<UploadRun>& runs, std::size_t failedRun) {
@@ -167,6 +185,11 @@ void clsSetFile::SaveToFile(const QString& File) {
     if (!writeSetFile(File, setFileText(*image), &why)) {
         log(QStringLiteral("Set file %1 not written: %2").arg(File, why));
         platform::showMessage(QStringLiteral("Couldn't create SetFile"));
+    } else if (m_saved.empty()) {
+        // The file is valid but carries only the type: say so, or the user
+        // takes it for a copy of the settings.
+        platform::showMessage(QStringLiteral(
+            "The set file holds no settings: no value on the tabs is marked for saving"));
     }
 }
 
@@ -221,30 +244,70 @@ QByteArray clsSetFile::meterIdentification() const {
     return reply.data();
 }
 
-void clsSetFile::writeRuns(const QByteArray& data, const QByteArray& mask) const {
+std::vector<UploadRun> clsSetFile::writeRuns(const QByteArray& data, const QByteArray& mask) const {
     const std::vector<UploadRun> runs = uploadRuns(data, mask);
     // A file for a larger EEPROM is refused before anything is written.
     if (!runs.empty() && runs.back().address + runs.back().bytes.size() > m_router->EEPROMSize())
         raiseUpload(QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM."));
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
-        if (reply.isErrorFlagged())
+        if (reply.isErrorFlagged()) {
+            // What was written stays written: the image shows it too.
+            UploadReport partial;
+            readBack({runs.begin(), runs.begin() + std::ptrdiff_t(i)}, partial);
             raiseUpload(QStringLiteral("Communication Error: ") + reply.errorString() +
                         writtenSoFar(runs, i));
+        }
+    }
+    return runs;
+}
+
+void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& report) const {
+    QList<qint32> pages;
+    for (const UploadRun& run : runs)
+        if (pages.isEmpty() || pages.back() != run.address / BlockSize)
+            pages.append(run.address / BlockSize);
+    report.readBack = m_router->readBackPages(pages, false);
+    if (report.readBack.isErrorFlagged())
+        return;
+    for (const UploadRun& run : runs) {
+        const QByteArray held =
+            m_router->getDataFromMeter(run.address, qint16(run.bytes.size()), false).data();
+        for (qsizetype k = 0; k < run.bytes.size(); ++k) {
+            const quint8 written = quint8(run.bytes[k]);
+            const quint8 now = k < held.size() ? quint8(held[k]) : quint8(~written);
+            if (now == written)
+                continue;
+            if (report.differences++ == 0)
+                report.firstDifference =
+                    UploadReport::Difference{run.address + qint32(k), written, now};
+        }
     }
 }
 
-bool clsSetFile::OpenFile(const QString& File) {
+UploadReport clsSetFile::upload(const QString& File) {
     PontisSetFile file;
     file.ReadSetFile(File);
     const std::optional<QByteArray> data = file.section(SetFileParser::DataSection);
-    const QByteArray mask = file.section(SetFileParser::MaskSection).value_or(QByteArray());
+    QByteArray mask = file.section(SetFileParser::MaskSection).value_or(QByteArray());
     const std::optional<quint32> expected = oldType(file);
+    UploadReport report;
     if (!data)
-        return false;
-    checkType(*data, meterIdentification(), expected);
-    writeRuns(*data, mask);
-    return true;
+        return report;
+    report.hadData = true;
+    const QByteArray meter = meterIdentification();
+    checkType(*data, meter, expected);
+    report.keptIdentity = keepIdentity(*data, mask, meter);
+    const std::vector<UploadRun> runs = writeRuns(*data, mask);
+    for (const UploadRun& run : runs)
+        report.bytesWritten += qint32(run.bytes.size());
+    if (!runs.empty())
+        readBack(runs, report);
+    return report;
+}
+
+bool clsSetFile::OpenFile(const QString& File) {
+    return upload(File).hadData;
 }
 
 } // namespace orvo

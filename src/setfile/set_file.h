@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/connection_router.h"
+#include "setfile/upload_report.h"
 
 #include <QList>
 #include <QObject>
@@ -12,6 +13,7 @@
 namespace orvo {
 
 struct SetFileImage;
+struct UploadRun;
 
 // A meter's set files: saves the EEPROM bytes of the variables plug-ins asked
 // to have saved, writes the backup made when a meter is first seen, and
@@ -31,11 +33,9 @@ public:
     // kept are ignored.
     Q_INVOKABLE void AddVarible(QObject* O);
     // Writes the saved variables and the type identification; tells the user
-    // when that fails.
+    // when that fails, and when no variable was handed in to be saved.
     Q_INVOKABLE void SaveToFile(const QString& File);
-    // Uploads a set file: false when it has no data section; raises
-    // orvo::Error (UploadError, "Upload SetFile") when the meter cannot be
-    // read, is of another type, or a write fails.
+    // Uploads a set file (see upload): false when it has no data section.
     Q_INVOKABLE bool OpenFile(const QString& File);
     // Writes the backup of the listed 16-byte blocks; failures go to the
     // router's log only.
@@ -43,6 +43,13 @@ public:
     Q_INVOKABLE void ConnectionRouter(orvo::clsConnectionRouter* c) { m_router = c; }
 
     // Not part of the contract.
+
+    // Uploads a set file and reads every page written back into the router's
+    // image, comparing it with what was written. The meter's serial number
+    // (EEPROM 8..11) is never overwritten by another one from the file.
+    // Raises orvo::Error (UploadError, "Upload SetFile") when the meter cannot
+    // be read, is of another type, or a write fails.
+    UploadReport upload(const QString& File);
     struct SavedVariable {
         qint32 address = 0;
         int size = 0;
@@ -55,7 +62,8 @@ private:
     std::optional<SetFileImage> backupImage(const QString& file, const QList<qint32>& addresses,
                                             qint32 size, QString* why) const;
     QByteArray meterIdentification() const;
-    void writeRuns(const QByteArray& data, const QByteArray& mask) const;
+    std::vector<UploadRun> writeRuns(const QByteArray& data, const QByteArray& mask) const;
+    void readBack(const std::vector<UploadRun>& runs, UploadReport& report) const;
     void log(const QString& message) const;
 
     std::vector<SavedVariable> m_saved;

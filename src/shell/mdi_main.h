@@ -6,8 +6,10 @@
 #include "shell/frm_con_hlp.h"
 #include "shell/frm_connect.h"
 #include "shell/frm_splash.h"
+#include "shell/help_window.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -67,6 +69,9 @@ public:
     frmConnect* connectDialog() const { return m_connectDialog; }
     frmSplash* splash() const { return m_splash; }
     frmAbout* aboutBox() const { return m_about; }
+    HelpWindow* helpWindow() const { return m_help; }
+    // "Checking for updates…" at the left of the status bar while a check runs.
+    QLabel* lblChecking() const { return m_lblChecking; }
     QTimer* tmrSplash() const { return m_tmrSplash; }
     QTimer* tmrUpdateMem() const { return m_tmrUpdateMem; }
     QTimer* tmrConnection() const { return m_tmrConnection; }
@@ -98,6 +103,9 @@ public Q_SLOTS:
     void mnuIndex_Click();
     void mnuCheckUpdate_Click();
     void mnuAbout_Click();
+
+private Q_SLOTS:
+    void updateCheckFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +181,8 @@ private:
     QPointer<frmConnect> m_connectDialog;
     QPointer<frmSplash> m_splash;
     QPointer<frmAbout> m_about;
+    QPointer<HelpWindow> m_help;
+    QPointer<QLabel> m_lblChecking;
     std::array<StatusPanel*, 4> m_panels{};
     QTimer* m_tmrSplash = nullptr;
     QTimer* m_tmrUpdateMem = nullptr;

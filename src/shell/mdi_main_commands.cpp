@@ -9,10 +9,12 @@
 #include "setfile/set_file.h"
 #include "shell/desktop_services.h"
 #include "shell/frm_about.h"
+#include "shell/help_window.h"
 #include "shell/update_check.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStatusBar>
 
 namespace orvo {
 
@@ -46,11 +48,14 @@ void mdiMain::mnuOpen_Click() {
     if (!path || !m_setFile)
         return;
     try {
-        if (!m_setFile->OpenFile(*path))
-            return;
-        connectionRouter()->UpdateMemoryEvent(false);
-        pluginHandler()->UpdatePlugins(false);
-        platform::showMessage(QStringLiteral("Setfile \"") + *path + QStringLiteral("\" uploaded"));
+        const UploadReport report = m_setFile->upload(*path);
+        if (report.bytesWritten > 0) {
+            // The pages written are in the image again: this cycle tells
+            // every plug-in that shows them.
+            connectionRouter()->UpdateMemoryEvent(false);
+            pluginHandler()->UpdatePlugins(false);
+        }
+        platform::showMessage(report.uploadMessage(*path));
     } catch (const Error& e) {
         platform::showMessage(QStringLiteral("Couldn't upload setfile: ") + e.description());
     } catch (const std::exception& e) {
@@ -72,12 +77,11 @@ void mdiMain::mnuRestore_Click() {
             throw Error(100, QStringLiteral("Restore"),
                         QStringLiteral("the meter's identity could not be read"));
         const QString path = m_backupFolder + identityText(reply.data()) + QStringLiteral(".set");
-        // A backup without data writes nothing: that is no restore.
-        if (!m_setFile->OpenFile(path))
-            throw Error(100, QStringLiteral("Restore"),
-                        QStringLiteral("the backup set file ") + path +
-                            QStringLiteral(" holds nothing that could be written"));
-        platform::showMessage(QStringLiteral("Factory Settings Restored"));
+        const UploadReport report = m_setFile->upload(path);
+        platform::showMessage(report.restoreMessage(path));
+        // A backup that wrote nothing changed nothing to show.
+        if (report.bytesWritten == 0)
+            return;
         tmrUpdateMem_Timer();
         pluginHandler()->UpdatePlugins(true);
         pluginHandler()->UpdateTabs();
@@ -91,13 +95,39 @@ void mdiMain::mnuRestore_Click() {
 
 void mdiMain::mnuIndex_Click() {
     QDir::setCurrent(m_programFolder);
-    DesktopServices::instance().shellOpen(
-        QUrl::fromLocalFile(programPath(QStringLiteral("\\help\\index.html"))));
+    const QString page = programPath(QStringLiteral("\\help\\index.html"));
+    if (DesktopServices::instance().shellOpen(QUrl::fromLocalFile(page)))
+        return;
+    // No browser: the help is shown by the program itself.
+    if (!m_help)
+        m_help = new HelpWindow(page, this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
 void mdiMain::mnuCheckUpdate_Click() {
+    if (m_updateCheck->running())
+        return;
     m_updateCheck->setKillApplication([this] { KillApplication(); });
+    connect(m_updateCheck, &UpdateCheck::finished, this, &mdiMain::updateCheckFinished,
+            Qt::UniqueConnection);
+    m_mnuCheckUpdate->setEnabled(false);
+    // A label of its own: the four panels fill the bar and would hide a
+    // message shown by the bar itself.
+    if (!m_lblChecking) {
+        m_lblChecking = new QLabel(QStringLiteral("Checking for updates…"), statusBar());
+        m_lblChecking->setObjectName(QStringLiteral("lblChecking"));
+        statusBar()->insertWidget(0, m_lblChecking);
+    }
+    m_lblChecking->show();
     m_updateCheck->start(m_programFolder);
+}
+
+void mdiMain::updateCheckFinished() {
+    m_mnuCheckUpdate->setEnabled(true);
+    if (m_lblChecking)
+        m_lblChecking->hide();
 }
 
 void mdiMain::mnuAbout_Click() {

@@ -6,9 +6,10 @@
 #include "platform/registry.h"
 #include "shell/desktop_services.h"
 
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpSocket>
 
 namespace orvo {
 
@@ -16,6 +17,9 @@ namespace {
 
 const QString InstalledVersionKey =
     QStringLiteral("HKLM\\Software\\Norvane Development Kit\\version");
+const QString VersionPath = QStringLiteral("/Software/orvo_version.txt");
+const QString InstallerPath = QStringLiteral("/Software/orvo_install.exe");
+constexpr int HttpOk = 200;
 
 [[noreturn]] void fail(const QString& description) {
     throw Error(errnum::TypeMismatch, QStringLiteral("UpdateCheck"), description);
@@ -48,82 +52,102 @@ UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
     return s;
 }
 
-QByteArray UpdateCheck::request(const QString& host) {
-    return "GET /Software/orvo_version.txt HTTP/1.1\r\nHost: " + host.toLatin1() +
-           "\r\nAccept: */*\r\n\r\n";
-}
-
 UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &UpdateCheck::onTimeout);
+    m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+// Port 80 stays out of the address, so the Host header is the bare host.
+QUrl UpdateCheck::serverUrl(const QString& path) const {
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(m_settings.host, QUrl::StrictMode);
+    if (m_settings.port != 80)
+        url.setPort(m_settings.port);
+    url.setPath(path);
+    return url;
 }
 
 void UpdateCheck::start(const QString& programFolder) {
-    stop();
+    if (running())
+        return;
     m_programFolder = programFolder;
     m_settings = readSettings(programFolder);
-    if (m_settings.host.isEmpty()) {
+    const QUrl url = serverUrl(VersionPath);
+    if (m_settings.host.isEmpty() || !url.isValid()) {
+        Q_EMIT finished();
         platform::showMessage(QStringLiteral("Couldn't connect to update server: ") +
-                              QStringLiteral("no update server is set"));
+                              QStringLiteral("\"%1\" is no update server").arg(m_settings.host));
         return;
     }
-    m_socket = new QTcpSocket(this);
-    connect(m_socket, &QTcpSocket::connected, this, &UpdateCheck::onConnected);
-    connect(m_socket, &QTcpSocket::readyRead, this, &UpdateCheck::onReadyRead);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &UpdateCheck::onError);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "*/*");
+    request.setMaximumRedirectsAllowed(MaxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateCheck::onReplyFinished);
     m_timer.start(m_settings.timeoutMs);
-    m_socket->connectToHost(m_settings.host, m_settings.port);
 }
 
-void UpdateCheck::stop() {
+// The check is over: the reply is ours to read and then to let go.
+QNetworkReply* UpdateCheck::takeReply() {
     m_timer.stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (reply) {
+        reply->disconnect(this);
+        reply->deleteLater();
     }
+    return reply;
 }
 
-void UpdateCheck::onConnected() {
-    m_socket->write(request(m_settings.host));
-}
-
-void UpdateCheck::onReadyRead() {
-    // The first arrival is taken as the whole answer.
-    const QByteArray answer = m_socket->readAll();
-    stop();
-    examine(answer);
+void UpdateCheck::onReplyFinished() {
+    QNetworkReply* reply = takeReply();
+    if (!reply)
+        return;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray body = reply->readAll();
+    const QString transport = reply->errorString();
+    QString error = reply->error() != QNetworkReply::NoError ? transport : QString();
+    // A connection closed early is not always reported: part of a number
+    // must not pass for the number.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (error.isEmpty() && length.isValid() && body.size() < length.toLongLong())
+        error = QStringLiteral("the answer ended after %1 of %2 bytes")
+                    .arg(body.size())
+                    .arg(length.toLongLong());
     Q_EMIT finished();
-}
-
-void UpdateCheck::onError() {
-    const QString description = m_socket->errorString();
-    stop();
-    platform::showMessage(QStringLiteral("Check for update failed: ") + description);
-    Q_EMIT finished();
+    if (!status.isValid()) {
+        // No answer at all: refused, unreachable, cut off.
+        platform::showMessage(QStringLiteral("Check for update failed: ") + transport);
+        return;
+    }
+    examine(status.toInt(), body, error);
 }
 
 void UpdateCheck::onTimeout() {
-    stop();
+    QNetworkReply* reply = takeReply();
+    if (reply)
+        reply->abort();
+    Q_EMIT finished();
     platform::showMessage(QStringLiteral("Check for update failed: ") +
                           QStringLiteral("the update server did not answer within %1 seconds")
                               .arg(m_settings.timeoutMs / 1000.0));
-    Q_EMIT finished();
 }
 
-void UpdateCheck::examine(const QByteArray& answer) {
-    const QString text = QString::fromLatin1(answer);
-    if (!text.contains(QLatin1String("HTTP/1.1 200 OK"))) {
+void UpdateCheck::examine(int status, const QByteArray& body, const QString& transferError) {
+    if (status != HttpOk) {
         platform::showMessage(
             QStringLiteral("Couldn't find the version file on the update server"));
         return;
     }
     try {
-        const qsizetype end = text.indexOf(QLatin1String("\r\n\r\n"));
-        if (end < 0)
-            fail(QStringLiteral("the answer has no body"));
-        compare(wholeNumber(text.mid(end + 4), QStringLiteral("The version data")));
+        if (!transferError.isEmpty())
+            fail(transferError);
+        compare(wholeNumber(QString::fromLatin1(body), QStringLiteral("The version data")));
     } catch (const Error& e) {
         platform::showMessage(QStringLiteral("Couldn't recieve version data from update server: ") +
                               e.description());
@@ -147,17 +171,21 @@ void UpdateCheck::compare(qint32 serverVersion) {
                        "(This will close the application)"),
         QStringLiteral("ORVO Software Update"), platform::MessageButtons::YesNo,
         platform::MessageIcon::Question);
-    if (answer != platform::MessageResult::Yes)
+    if (answer == platform::MessageResult::Yes)
+        offerDownload();
+}
+
+// Closes the program only when a browser took the address; nothing of this
+// object is touched after that, since closing may release it.
+void UpdateCheck::offerDownload() {
+    const QUrl url = serverUrl(InstallerPath);
+    if (!DesktopServices::instance().shellOpen(url)) {
+        platform::showMessage(QStringLiteral("Couldn't open the download: ") + url.toString());
         return;
-    QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(m_settings.host);
-    if (m_settings.port != 80)
-        url.setPort(m_settings.port);
-    url.setPath(QStringLiteral("/Software/orvo_install.exe"));
-    DesktopServices::instance().shellOpen(url);
-    if (m_kill)
-        m_kill();
+    }
+    const std::function<void()> kill = m_kill;
+    if (kill)
+        kill();
 }
 
 } // namespace orvo

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 
-class QTcpSocket;
+class QNetworkReply;
 
 namespace orvo {
 
-// "Check For Updates": asks the update server for the newest release number
-// over HTTP on a plain socket, compares it with the installed release and
-// offers the installer. The server's host, port and time-out are read from
-// "update.ini" in the program folder each time a check starts.
+// "Check For Updates": asks the update server over HTTP for the newest
+// release number, compares it with the installed release and offers the
+// installer. The server's host, port and time-out are read from "update.ini"
+// in the program folder each time a check starts. The whole answer is read,
+// under any HTTP version, in pieces or chunks, after redirects.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -22,30 +25,32 @@ public:
     };
     static QString settingsFileName() { return QStringLiteral("update.ini"); }
     static Settings readSettings(const QString& programFolder);
-    static QByteArray request(const QString& host);
+    static constexpr int MaxRedirects = 5;
 
     explicit UpdateCheck(QObject* parent = nullptr);
 
-    // Called after the user chose to download the installer.
+    // Called after the installer's address was handed to a browser.
     void setKillApplication(std::function<void()> kill) { m_kill = std::move(kill); }
+    // Emits finished when the check ends, before its message is shown.
     void start(const QString& programFolder);
-    bool running() const { return m_socket != nullptr; }
+    bool running() const { return !m_reply.isNull(); }
 
 Q_SIGNALS:
     void finished();
 
 private:
-    void onConnected();
-    void onReadyRead();
-    void onError();
+    QUrl serverUrl(const QString& path) const;
+    void onReplyFinished();
     void onTimeout();
-    void examine(const QByteArray& answer);
+    QNetworkReply* takeReply();
+    void examine(int status, const QByteArray& body, const QString& transferError);
     void compare(qint32 serverVersion);
-    void stop();
+    void offerDownload();
 
     Settings m_settings;
     QString m_programFolder;
-    QTcpSocket* m_socket = nullptr;
+    QNetworkAccessManager m_network;
+    QPointer<QNetworkReply> m_reply;
     QTimer m_timer;
     std::function<void()> m_kill;
 };

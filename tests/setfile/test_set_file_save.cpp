@@ -73,7 +73,10 @@ void TestSetFileSave::savesOnlyTheTypeIdentificationWithoutVariables() {
                      {platform::fromObject(&f.router)});
     QCOMPARE(setFile.connectionRouter(), &f.router);
     setFile.SaveToFile(path);
-    QCOMPARE(f.messages.texts(), QStringList());
+    // The file is valid, but the user hears that it carries no settings.
+    QCOMPARE(f.messages.texts(),
+             QStringList{QStringLiteral(
+                 "The set file holds no settings: no value on the tabs is marked for saving")});
     PontisSetFile file;
     file.ReadSetFile(path);
     QCOMPARE(file.GetSection(11).toByteArray().mid(12, 4), QByteArray::fromHex("00010205"));

@@ -254,6 +254,9 @@ void TestSetFileUpload::writeFailureNamesWhatWasWritten() {
         const auto [address, length] = all[i];
         const QByteArray& expected = i < writesBeforeFault ? image.data : before;
         QCOMPARE(f.meter->eeprom().mid(address, length), expected.mid(address, length));
+        // The image was read back where the meter was written.
+        QCOMPARE(f.router.getDataFromMeter(address, qint16(length), false).data(),
+                 expected.mid(address, length));
     }
 }
 

@@ -11,7 +11,8 @@
 namespace orvo::test {
 
 // Records file dialogs and shell opens; a dialog answers with the next path
-// queued, or as cancelled.
+// queued, or as cancelled; an open succeeds unless told otherwise (a desktop
+// without a browser).
 class DesktopRecorder : public DesktopServices {
 public:
     DesktopRecorder() { DesktopServices::install(this); }
@@ -27,12 +28,13 @@ public:
     }
     bool shellOpen(const QUrl& url) override {
         opened.push_back(url);
-        return true;
+        return opens;
     }
 
     QList<FileDialogRequest> dialogs;
     std::deque<QString> paths;
     QList<QUrl> opened;
+    bool opens = true;
 };
 
 } // namespace orvo::test

@@ -1,13 +1,20 @@
 #include "meter_description/meter.h"
+#include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
+#include "pontis/pontis_set_file.h"
+#include "setfile/set_file_text.h"
 #include "shell/frm_about.h"
+#include "shell/help_window.h"
 #include "shell_fixture.h"
 #include "support/files.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace orvo;
 using Kind = SimulatedMeter::Request::Kind;
@@ -15,6 +22,30 @@ using Kind = SimulatedMeter::Request::Kind;
 namespace {
 
 const QString Filter = "Norvane Zentor Setfile (*.set)|*.set";
+
+// What the plug-in whose frame bears the caption shows.
+QString shown(const test::ShellFixture& f, const QString& caption) {
+    for (const QGroupBox* frame : f.window->tabForm()->findChildren<QGroupBox*>("freValue"))
+        if (frame->title() == caption)
+            return frame->findChild<QLabel*>("lblValue")->text();
+    return "no plug-in " + caption;
+}
+
+// A set file of the meter's EEPROM as it is now, with the given bytes set
+// and marked: the rest of the file marks nothing.
+QString setFile(const test::ShellFixture& f, const QString& name,
+                const QList<QPair<int, QByteArray>>& bytes) {
+    SetFileImage image{f.meter->eeprom(), QByteArray(f.meter->eeprom().size(), '\0')};
+    for (const auto& [address, values] : bytes) {
+        image.data.replace(address, values.size(), values);
+        image.mask.replace(address, values.size(), QByteArray(values.size(), '\xFF'));
+    }
+    const QString path = f.data.filePath(name);
+    test::writeFile(path, setFileText(image));
+    return path;
+}
+
+const QByteArray Alarm1500 = QByteArray::fromHex("05DC");
 
 } // namespace
 
@@ -26,8 +57,13 @@ private Q_SLOTS:
     void restoreBringsTheBackupBack();
     void restoreAnsweredNoReadsNothing();
     void restoreWithoutABackupSaysSo();
+    void valuesReadOnceShowWhatTheMeterNowHolds();
+    void aClampedByteIsNamed();
+    void anotherMetersBackupKeepsThisMetersIdentity();
+    void saveWithNothingMarkedSaysSo();
     void cancelledDialogsDoNothing();
     void helpIndexOpensTheHelpPage();
+    void helpWithoutABrowserOpensTheHelpWindow();
     void aboutListsThePluginKinds();
 };
 
@@ -77,6 +113,7 @@ void TestSetFileCommands::fileOfAnotherTypeIsRefused() {
     const QString path = f.data.filePath("meter.set");
     f.desktop.paths.push_back(path);
     f.window->mnuSave_Click();
+    f.messages.shown.clear(); // the file holds no settings: said, and not looked at here
     // The same file for type 259: the type bytes 12 to 15 of the first data
     // row, without the integrity line (as a file written by hand).
     QList<QByteArray> lines = test::readFile(path).split('\n');
@@ -136,6 +173,91 @@ void TestSetFileCommands::restoreWithoutABackupSaysSo() {
     QCOMPARE(f.requests(Kind::Write), 0);
 }
 
+// The alarm level is read once: only the read-back after a write shows the
+// new value, at the cycle the command runs.
+void TestSetFileCommands::valuesReadOnceShowWhatTheMeterNowHolds() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.tick(2);
+    QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
+    const QString path = setFile(f, "alarm.set", {{0x26, Alarm1500}});
+    f.desktop.paths.push_back(path);
+    f.window->mnuOpen_Click();
+    QCOMPARE(f.messages.texts(), QStringList{"Setfile \"" + path + "\" uploaded"});
+    QCOMPARE(f.meter->eeprom().mid(0x26, 2), Alarm1500);
+    QCOMPARE(shown(f, "Alarm level"), "1500 ppm");
+
+    f.messages.answers.push_back(platform::MessageResult::Yes);
+    f.window->mnuRestore_Click();
+    QCOMPARE(f.messages.texts().back(), "Factory Settings Restored");
+    QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
+    f.tick();
+    QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
+}
+
+void TestSetFileCommands::aClampedByteIsNamed() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.tick(2);
+    f.meter->limitByte(false, 0x26, 0x03);
+    const QString path = setFile(f, "alarm.set", {{0x26, Alarm1500}});
+    f.desktop.paths.push_back(path);
+    f.window->mnuOpen_Click();
+    QCOMPARE(f.messages.texts(),
+             QStringList{"Couldn't verify setfile: address 0x0026 holds 03 instead of 05"});
+    QCOMPARE(shown(f, "Alarm level"), "988 ppm"); // 03 DC: what the meter took
+}
+
+// Meter A's backup uploaded into this meter (B): everything but the serial
+// number is written, and B's backup stays B's over a reconnect.
+void TestSetFileCommands::anotherMetersBackupKeepsThisMetersIdentity() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.tick(2);
+    const QByteArray backupOfB = test::readFile(f.backupPath("0012D687"));
+    QVERIFY(!backupOfB.isEmpty());
+    PontisSetFile b;
+    b.ReadSetFile(f.backupPath("0012D687"));
+    SetFileImage a{*b.section(11), *b.section(12)};
+    a.data.replace(8, 4, QByteArray::fromHex("00AABBCC"));
+    a.data.replace(0x26, 2, Alarm1500);
+    const QString path = f.data.filePath("00AABBCC.set");
+    test::writeFile(path, setFileText(a));
+    f.desktop.paths.push_back(path);
+    f.window->mnuOpen_Click();
+    QCOMPARE(f.messages.texts(),
+             QStringList{"Setfile \"" + path +
+                         "\" uploaded; the meter's serial number 0012D687 was kept"});
+    QCOMPARE(f.meter->eeprom().mid(8, 4), QByteArray::fromHex("0012D687"));
+    QCOMPARE(f.meter->eeprom().mid(0x26, 2), Alarm1500);
+    QCOMPARE(shown(f, "Alarm level"), "1500 ppm");
+
+    f.window->mnuConnect_Click(); // disconnect
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    QCOMPARE(test::readFile(f.backupPath("0012D687")), backupOfB);
+    QVERIFY(!QFile::exists(f.backupPath("00AABBCC")));
+}
+
+void TestSetFileCommands::saveWithNothingMarkedSaysSo() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    const QString path = f.data.filePath("bare.set");
+    f.desktop.paths.push_back(path);
+    f.window->mnuSave_Click();
+    QCOMPARE(
+        f.messages.texts(),
+        QStringList{"The set file holds no settings: no value on the tabs is marked for saving"});
+    PontisSetFile file;
+    file.ReadSetFile(path);
+    QVERIFY(file.sealed());
+    QCOMPARE(file.section(11)->mid(12, 4), QByteArray::fromHex("00010205"));
+}
+
 void TestSetFileCommands::cancelledDialogsDoNothing() {
     test::ShellFixture f;
     f.endSplash();
@@ -158,6 +280,32 @@ void TestSetFileCommands::helpIndexOpensTheHelpPage() {
     QCOMPARE(QFileInfo(page).canonicalFilePath(),
              QFileInfo(f.program + "/help/index.html").canonicalFilePath());
     QVERIFY(test::readFile(page).contains("inkoppling.jpg"));
+}
+
+void TestSetFileCommands::helpWithoutABrowserOpensTheHelpWindow() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.desktop.opens = false;
+    f.window->mnuIndex_Click();
+    QCOMPARE(f.desktop.opened.size(), 1);
+    QVERIFY(f.messages.shown.isEmpty());
+    HelpWindow* help = f.window->helpWindow();
+    QVERIFY(help && help->isVisible());
+    QTextBrowser* browser = help->txtHelp();
+    QVERIFY(browser->toPlainText().contains("Connecting a meter"));
+    // A link inside the help is followed there; one outside goes to the desktop.
+    QVERIFY(QMetaObject::invokeMethod(browser, "anchorClicked", Q_ARG(QUrl, QUrl("#backups"))));
+    QCOMPARE(browser->source().fragment(), "backups");
+    QCOMPARE(f.desktop.opened.size(), 1);
+    QVERIFY(QMetaObject::invokeMethod(browser, "anchorClicked",
+                                      Q_ARG(QUrl, QUrl("http://example.org/x"))));
+    QCOMPARE(f.desktop.opened.size(), 2);
+    QVERIFY(browser->toPlainText().contains("Connecting a meter"));
+    // F1 and a second Index show the same window.
+    QCOMPARE(f.window->mnuIndex()->shortcut(), QKeySequence(Qt::Key_F1));
+    f.window->mnuIndex()->trigger();
+    QCOMPARE(f.window->helpWindow(), help);
+    QCOMPARE(f.desktop.opened.size(), 3);
 }
 
 void TestSetFileCommands::aboutListsThePluginKinds() {

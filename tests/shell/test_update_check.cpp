@@ -1,51 +1,101 @@
 #include "platform/registry.h"
 #include "recorders.h"
 #include "shell/update_check.h"
+#include "shell_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvo;
 
 namespace {
 
-// A one-shot HTTP server on 127.0.0.1 that records the request and answers
-// with the pieces it is given (or stays silent).
+const QString Question = "A new version of ORVO was found. Do you want to download the update? "
+                         "(This will close the application)";
+const QString NotReceived = "Couldn't recieve version data from update server: ";
+
+// An HTTP server on 127.0.0.1: answers each request by its path with the
+// pieces given, a pause apart, and closes the connection after them when
+// told; a path without an answer gets silence. Records every request.
 class FakeUpdateServer : public QObject {
 public:
-    explicit FakeUpdateServer(QList<QByteArray> pieces, bool silent = false)
-        : m_pieces(std::move(pieces)), m_silent(silent) {
+    struct Answer {
+        QList<QByteArray> pieces;
+        bool close = false;
+    };
+    FakeUpdateServer() {
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
         m_server.listen(QHostAddress::LocalHost);
     }
     quint16 port() const { return m_server.serverPort(); }
-    QByteArray request;
+
+    QMap<QByteArray, Answer> answers;
+    QList<QByteArray> requests;
+    int pauseMs = 50;
 
 private:
     void accept() {
         QTcpSocket* socket = m_server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            request += socket->readAll();
-            if (!request.endsWith("\r\n\r\n") || m_silent)
-                return;
-            for (const QByteArray& piece : m_pieces) {
-                socket->write(piece);
-                socket->flush();
-                socket->waitForBytesWritten(1000);
-                QTest::qWait(50); // separate arrivals
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            qsizetype end;
+            while ((end = buffer->indexOf("\r\n\r\n")) >= 0) {
+                const QByteArray request = buffer->left(end + 4);
+                buffer->remove(0, end + 4);
+                requests << request;
+                const QByteArray path = request.split(' ').value(1);
+                if (answers.contains(path))
+                    answer(socket, answers.value(path));
             }
         });
     }
+    void answer(QTcpSocket* socket, const Answer& a) {
+        int at = 0;
+        for (const QByteArray& piece : a.pieces) {
+            QTimer::singleShot(at, socket, [socket, piece] { socket->write(piece); });
+            at += pauseMs;
+        }
+        if (a.close)
+            QTimer::singleShot(at, socket, [socket] { socket->disconnectFromHost(); });
+    }
     QTcpServer m_server;
-    QList<QByteArray> m_pieces;
-    bool m_silent;
 };
 
+using Answer = FakeUpdateServer::Answer;
+
+QByteArray ok(const QByteArray& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+void writeSettings(const QString& folder, quint16 port, int timeoutMs) {
+    QFile ini(folder + "/update.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("host = 127.0.0.1\nport = %1\ntimeout = %2\n")
+                  .arg(port)
+                  .arg(timeoutMs)
+                  .toLatin1());
+}
+
+void registerVersion(const QString& folder, const QString& version) {
+    platform::Registry registry(folder + "/registry.ini");
+    registry.write("HKLM\\Software\\Norvane Development Kit\\version", version);
+    QVERIFY(registry.save());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Answer)
 
 class TestUpdateCheck : public QObject {
     Q_OBJECT
@@ -55,66 +105,87 @@ private Q_SLOTS:
     void answers();
     void closedPortReportsTheSocketError();
     void silentServerTimesOut();
+    void newerVersionOpensTheInstallerAndCloses_data();
     void newerVersionOpensTheInstallerAndCloses();
+    void theMenuWaitsForTheCheck();
 
 private:
-    void run(quint16 port, int timeoutMs = 5000);
+    void run(quint16 port, int timeoutMs = 5000, UpdateCheck* check = nullptr);
     QTemporaryDir m_program;
 };
 
 void TestUpdateCheck::init() {
-    platform::Registry registry(m_program.filePath("registry.ini"));
-    registry.write("HKLM\\Software\\Norvane Development Kit\\version", "100");
-    QVERIFY(registry.save());
+    registerVersion(m_program.path(), "100");
 }
 
-void TestUpdateCheck::run(quint16 port, int timeoutMs) {
-    QFile ini(m_program.filePath("update.ini"));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("host = 127.0.0.1\nport = %1\ntimeout = %2\n")
-                  .arg(port)
-                  .arg(timeoutMs)
-                  .toLatin1());
-    ini.close();
-    UpdateCheck check;
-    QSignalSpy done(&check, &UpdateCheck::finished);
-    check.start(m_program.path());
+void TestUpdateCheck::run(quint16 port, int timeoutMs, UpdateCheck* given) {
+    writeSettings(m_program.path(), port, timeoutMs);
+    UpdateCheck own;
+    UpdateCheck* check = given ? given : &own;
+    QSignalSpy done(check, &UpdateCheck::finished);
+    check->start(m_program.path());
+    QVERIFY(check->running());
     QVERIFY(done.wait(timeoutMs + 5000));
+    QVERIFY(!check->running());
 }
 
 void TestUpdateCheck::answers_data() {
-    QTest::addColumn<QList<QByteArray>>("pieces");
-    QTest::addColumn<QString>("message");
-    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
-    const QString failed = "Couldn't recieve version data from update server: ";
-    QTest::newRow("equal") << QList<QByteArray>{ok + "100\r\n"} << "You have the current version";
-    QTest::newRow("older") << QList<QByteArray>{ok + " 99 "} << "You have the current version";
-    QTest::newRow("404") << QList<QByteArray>{"HTTP/1.1 404 Not Found\r\n\r\n101"}
-                         << "Couldn't find the version file on the update server";
-    QTest::newRow("HTTP/1.0 200") << QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\n101"}
-                                  << "Couldn't find the version file on the update server";
-    QTest::newRow("two pieces: body in the second")
-        << QList<QByteArray>{ok, "101"} << failed + "The version data is not a whole number: \"\"";
-    QTest::newRow("no body") << QList<QByteArray>{"HTTP/1.1 200 OK\r\nServer: x\r\n"}
-                             << failed + "the answer has no body";
+    QTest::addColumn<Answer>("version");  // at /Software/orvo_version.txt
+    QTest::addColumn<Answer>("moved");    // at /moved/orvo_version.txt
+    QTest::addColumn<QString>("message"); // the whole text, or its start when ending in ": "
+    const Answer none;
+    QTest::newRow("one piece") << Answer{{ok("101")}} << none << Question;
+    QTest::newRow("equal, white space around")
+        << Answer{{ok(" 100\r\n")}} << none << "You have the current version";
+    QTest::newRow("status line and body apart")
+        << Answer{{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n", "101\r\n"}} << none << Question;
+    QTest::newRow("number split between pieces")
+        << Answer{{"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n1", "01"}} << none << Question;
+    QTest::newRow("chunked") << Answer{{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                                        "2\r\n10\r\n", "1\r\n1\r\n0\r\n\r\n"}}
+                             << none << Question;
+    QTest::newRow("HTTP/1.0 200, body ends at close")
+        << Answer{{"HTTP/1.0 200 OK\r\n\r\n", "101"}, true} << none << Question;
+    QTest::newRow("404") << Answer{{"HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\n101"}}
+                         << none << "Couldn't find the version file on the update server";
+    QTest::newRow("redirect")
+        << Answer{{"HTTP/1.1 301 Moved Permanently\r\nLocation: /moved/orvo_version.txt\r\n"
+                   "Content-Length: 0\r\n\r\n"}}
+        << Answer{{ok("101")}} << Question;
+    QTest::newRow("no body") << Answer{{ok("")}} << none
+                             << NotReceived + "The version data is not a whole number: \"\"";
     QTest::newRow("html body")
-        << QList<QByteArray>{ok + "<html>101</html>"}
-        << failed + "The version data is not a whole number: \"<html>101</html>\"";
-    QTest::newRow("huge number") << QList<QByteArray>{ok + "99999999999"}
-                                 << failed +
+        << Answer{{ok("<html>101</html>")}} << none
+        << NotReceived + "The version data is not a whole number: \"<html>101</html>\"";
+    QTest::newRow("huge number") << Answer{{ok("99999999999")}} << none
+                                 << NotReceived +
                                         "The version data is not a whole number: \"99999999999\"";
+    QTest::newRow("cut off in the body")
+        << Answer{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n101"}, true} << none << NotReceived;
 }
 
 void TestUpdateCheck::answers() {
-    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(Answer, version);
+    QFETCH(Answer, moved);
     QFETCH(QString, message);
     test::MessageRecorder messages;
-    FakeUpdateServer server(pieces);
+    FakeUpdateServer server;
+    server.pauseMs = 300;
+    server.answers.insert("/Software/orvo_version.txt", version);
+    server.answers.insert("/moved/orvo_version.txt", moved);
     run(server.port());
-    QCOMPARE(server.request, QByteArray("GET /Software/orvo_version.txt HTTP/1.1\r\nHost: "
-                                        "127.0.0.1\r\nAccept: */*\r\n\r\n"));
-    QCOMPARE(messages.texts(), QStringList{message});
-    QCOMPARE(messages.shown.front().buttons, platform::MessageButtons::Ok);
+    QVERIFY(!server.requests.isEmpty());
+    const QList<QByteArray> lines = server.requests.front().split('\n');
+    QCOMPARE(lines.value(0), "GET /Software/orvo_version.txt HTTP/1.1\r");
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.port()) + '\r';
+    QVERIFY2(lines.contains(host), server.requests.front());
+    QVERIFY2(lines.contains("Accept: */*\r"), server.requests.front());
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.texts().front();
+    if (message.endsWith(": "))
+        QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
+    else
+        QCOMPARE(text, message);
 }
 
 void TestUpdateCheck::closedPortReportsTheSocketError() {
@@ -126,46 +197,87 @@ void TestUpdateCheck::closedPortReportsTheSocketError() {
         port = probe.serverPort();
     }
     run(port);
-    QCOMPARE(messages.shown.size(), 1);
-    QVERIFY(messages.texts().front().startsWith("Check for update failed: "));
-    QVERIFY(messages.texts().front().size() > QString("Check for update failed: ").size());
+    QCOMPARE(messages.texts(), QStringList{"Check for update failed: Connection refused"});
 }
 
 void TestUpdateCheck::silentServerTimesOut() {
     test::MessageRecorder messages;
-    FakeUpdateServer server({}, true);
+    FakeUpdateServer server; // knows no path: never answers
     run(server.port(), 300);
+    QCOMPARE(server.requests.size(), 1);
     QCOMPARE(messages.texts(),
              QStringList{"Check for update failed: the update server did not answer within 0.3 "
                          "seconds"});
 }
 
+void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses_data() {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("no") << false << true << false;
+    QTest::newRow("yes") << true << true << true;
+    QTest::newRow("yes, but no browser") << true << false << false;
+}
+
 void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses() {
+    QFETCH(bool, yes);
+    QFETCH(bool, browser);
+    QFETCH(bool, closes);
     test::DesktopRecorder desktop;
-    for (const bool yes : {false, true}) {
-        test::MessageRecorder messages;
-        messages.answers.push_back(yes ? platform::MessageResult::Yes
-                                       : platform::MessageResult::No);
-        FakeUpdateServer server({"HTTP/1.1 200 OK\r\n\r\n101\r\n"});
-        bool killed = false;
-        QFile ini(m_program.filePath("update.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("host = 127.0.0.1\nport = %1\n").arg(server.port()).toLatin1());
-        ini.close();
-        UpdateCheck check;
-        check.setKillApplication([&] { killed = true; });
-        QSignalSpy done(&check, &UpdateCheck::finished);
-        check.start(m_program.path());
-        QVERIFY(done.wait(5000));
+    desktop.opens = browser;
+    test::MessageRecorder messages;
+    messages.answers.push_back(yes ? platform::MessageResult::Yes : platform::MessageResult::No);
+    FakeUpdateServer server;
+    server.answers.insert("/Software/orvo_version.txt", Answer{{ok("101\r\n")}});
+    UpdateCheck check;
+    bool killed = false;
+    check.setKillApplication([&] { killed = true; });
+    run(server.port(), 5000, &check);
+    QCOMPARE(messages.shown.front().title, "ORVO Software Update");
+    QCOMPARE(messages.shown.front().text, Question);
+    QCOMPARE(killed, closes);
+    const QString installer =
+        QStringLiteral("http://127.0.0.1:%1/Software/orvo_install.exe").arg(server.port());
+    QCOMPARE(desktop.opened, yes ? QList<QUrl>{QUrl(installer)} : QList<QUrl>{});
+    if (yes && !browser)
+        QCOMPARE(messages.texts().back(), "Couldn't open the download: " + installer);
+    else
         QCOMPARE(messages.shown.size(), 1);
-        QCOMPARE(messages.shown.front().title, "ORVO Software Update");
-        QCOMPARE(messages.shown.front().text,
-                 "A new version of ORVO was found. Do you want to download the update? (This will "
-                 "close the application)");
-        QCOMPARE(killed, yes);
-        QCOMPARE(desktop.opened.size(), yes ? 1 : 0);
-    }
-    QCOMPARE(desktop.opened.front().path(), "/Software/orvo_install.exe");
+}
+
+// The real main window: while a check runs its command is off and the status
+// bar says so; both end with the check.
+void TestUpdateCheck::theMenuWaitsForTheCheck() {
+    QTemporaryDir program;
+    const QString shipped = qEnvironmentVariable("ORVO_PROGRAM_DIR");
+    for (const QString& name : QDir(shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (name != "update.ini" && name != "registry.ini")
+            QVERIFY(QFile::link(shipped + '/' + name, program.filePath(name)));
+    registerVersion(program.path(), "100");
+    FakeUpdateServer server;
+    // The answer comes after a pause (an empty first piece).
+    server.answers.insert("/Software/orvo_version.txt", Answer{{QByteArray(), ok("100")}});
+    server.pauseMs = 300;
+    writeSettings(program.path(), server.port(), 5000);
+    test::ShellFixture f(program.path());
+    f.endSplash();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->mnuCheckUpdate()->trigger();
+    QVERIFY(!f.window->mnuCheckUpdate()->isEnabled());
+    const QLabel* passing = f.window->lblChecking();
+    QVERIFY(passing && passing->isVisible());
+    QCOMPARE(passing->text(), QStringLiteral("Checking for updates\u2026"));
+    QVERIFY(passing->width() > 0);
+    f.window->mnuCheckUpdate()->trigger(); // ignored while one runs
+    bool shownDuringResult = true;
+    f.messages.onShow = [&] { shownDuringResult = passing->isVisible(); };
+    QTRY_COMPARE_WITH_TIMEOUT(f.messages.texts(), QStringList{"You have the current version"},
+                              5000);
+    QVERIFY(f.window->mnuCheckUpdate()->isEnabled());
+    QVERIFY(!passing->isVisible());
+    QVERIFY(!shownDuringResult);
+    QCOMPARE(server.requests.size(), 1);
 }
 
 QTEST_MAIN(TestUpdateCheck)
