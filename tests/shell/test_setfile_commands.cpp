@@ -1,3 +1,4 @@
+#include "meter_description/definition_scrambler.h"
 #include "meter_description/meter.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
@@ -8,6 +9,7 @@
 #include "shell_fixture.h"
 #include "support/files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -244,6 +246,19 @@ void TestSetFileCommands::anotherMetersBackupKeepsThisMetersIdentity() {
 
 void TestSetFileCommands::saveWithNothingMarkedSaysSo() {
     test::ShellFixture f;
+    // A list of read-only values: no plug-in marks anything for saving.
+    QDir(f.data.path()).mkpath("ORVO");
+    QVERIFY(test::writeFile(f.data.filePath("ORVO/ZAV_plugins.xml"),
+                            scrambleDefinitionBytes("<MeterPlugins>\r\n<Plugin>\r\n"
+                                                    "<Name>CO2</Name>\r\n"
+                                                    "<File>Tessel.clsValue</File>\r\n"
+                                                    "<Tab>Measurement</Tab>\r\n"
+                                                    "<XCoord>100</XCoord>\r\n"
+                                                    "<YCoord>100</YCoord>\r\n"
+                                                    "<Height>1050</Height>\r\n"
+                                                    "<Width>5400</Width>\r\n"
+                                                    "<AddressName>CO2</AddressName>\r\n"
+                                                    "</Plugin>\r\n</MeterPlugins>\r\n")));
     f.endSplash();
     f.connectAndIdentify();
     const QString path = f.data.filePath("bare.set");
