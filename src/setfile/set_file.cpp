@@ -244,11 +244,7 @@ QByteArray clsSetFile::meterIdentification() const {
     return reply.data();
 }
 
-std::vector<UploadRun> clsSetFile::writeRuns(const QByteArray& data, const QByteArray& mask) const {
-    const std::vector<UploadRun> runs = uploadRuns(data, mask);
-    // A file for a larger EEPROM is refused before anything is written.
-    if (!runs.empty() && runs.back().address + runs.back().bytes.size() > m_router->EEPROMSize())
-        raiseUpload(QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM."));
+void clsSetFile::writeRuns(const std::vector<UploadRun>& runs) const {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
         if (reply.isErrorFlagged()) {
@@ -259,7 +255,6 @@ std::vector<UploadRun> clsSetFile::writeRuns(const QByteArray& data, const QByte
                         writtenSoFar(runs, i));
         }
     }
-    return runs;
 }
 
 void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& report) const {
@@ -285,7 +280,7 @@ void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& repo
     }
 }
 
-UploadReport clsSetFile::upload(const QString& File) {
+UploadReport clsSetFile::uploadPlan(const QString& File) const {
     PontisSetFile file;
     file.ReadSetFile(File);
     const std::optional<QByteArray> data = file.section(SetFileParser::DataSection);
@@ -298,11 +293,21 @@ UploadReport clsSetFile::upload(const QString& File) {
     const QByteArray meter = meterIdentification();
     checkType(*data, meter, expected);
     report.keptIdentity = keepIdentity(*data, mask, meter);
-    const std::vector<UploadRun> runs = writeRuns(*data, mask);
-    for (const UploadRun& run : runs)
+    report.runs = uploadRuns(*data, mask);
+    // A file for a larger EEPROM is refused before anything is written.
+    const std::vector<UploadRun>& runs = report.runs;
+    if (!runs.empty() && runs.back().address + runs.back().bytes.size() > m_router->EEPROMSize())
+        raiseUpload(QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM."));
+    return report;
+}
+
+UploadReport clsSetFile::upload(const QString& File) {
+    UploadReport report = uploadPlan(File);
+    writeRuns(report.runs);
+    for (const UploadRun& run : report.runs)
         report.bytesWritten += qint32(run.bytes.size());
-    if (!runs.empty())
-        readBack(runs, report);
+    if (!report.runs.empty())
+        readBack(report.runs, report);
     return report;
 }
 

@@ -50,6 +50,9 @@ public:
     // Raises orvo::Error (UploadError, "Upload SetFile") when the meter cannot
     // be read, is of another type, or a write fails.
     UploadReport upload(const QString& File);
+    // What upload would write (the runs, the serial number kept), refused as
+    // upload refuses it, without writing anything.
+    UploadReport uploadPlan(const QString& File) const;
     struct SavedVariable {
         qint32 address = 0;
         int size = 0;
@@ -62,7 +65,7 @@ private:
     std::optional<SetFileImage> backupImage(const QString& file, const QList<qint32>& addresses,
                                             qint32 size, QString* why) const;
     QByteArray meterIdentification() const;
-    std::vector<UploadRun> writeRuns(const QByteArray& data, const QByteArray& mask) const;
+    void writeRuns(const std::vector<UploadRun>& runs) const;
     void readBack(const std::vector<UploadRun>& runs, UploadReport& report) const;
     void log(const QString& message) const;
 

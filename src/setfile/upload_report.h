@@ -1,10 +1,12 @@
 #pragma once
 
 #include "pontis/pontis_reply.h"
+#include "setfile/upload_runs.h"
 
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace orvo {
 
@@ -19,8 +21,9 @@ struct UploadReport {
         quint8 held = 0;
     };
 
-    bool hadData = false;    // the file has a data section
-    qint32 bytesWritten = 0; // bytes the upload wrote into the meter
+    bool hadData = false;        // the file has a data section
+    std::vector<UploadRun> runs; // what the upload writes, in address order
+    qint32 bytesWritten = 0;     // bytes the upload wrote into the meter
     // The meter's serial number (EEPROM 8..11), when the file held another
     // one that was therefore not written.
     QByteArray keptIdentity;

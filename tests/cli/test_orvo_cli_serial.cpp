@@ -104,7 +104,8 @@ void TestOrvoCliSerial::readBackThatDiffersIsStatus3() {
     QVERIFY(writeSetFile(file, setFileText(image)));
     const CliRun up = run(QStringLiteral("tty3"), {QStringLiteral("upload"), file});
     QCOMPARE(up.status, 3);
-    QVERIFY2(up.err.contains("Verify failed") && up.err.contains("0020-0027"), up.err);
+    QVERIFY2(up.err.contains("Couldn't verify setfile: address 0x0026 holds 03 instead of 00"),
+             up.err);
     QCOMPARE(emu.command(QStringLiteral("peek eeprom 0x20 4")),
              QStringLiteral("ok peek 01 c2 00 05"));
 }

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void anotherMetersSerialNumberIsKept_data();
     void anotherMetersSerialNumberIsKept();
     void nothingToWriteIsSaid();
+    void aPlanWritesNothing();
 };
 
 void TestSetFileReadBack::writtenPagesAreReadBackAndCompared_data() {
@@ -144,6 +145,28 @@ void TestSetFileReadBack::nothingToWriteIsSaid() {
                      .arg(path));
     }
     QCOMPARE(f.meter->requests().size(), 0u);
+}
+
+// The dry run's plan: the runs and the kept serial number of the upload, with
+// nothing written.
+void TestSetFileReadBack::aPlanWritesNothing() {
+    test::SetFileFixture f;
+    f.meter->poke(false, 8, QByteArray::fromHex("0012D687"));
+    f.loadImage();
+    const QString path =
+        fileWith(f, {{8, QByteArray::fromHex("00AABBCC")}, {0x26, QByteArray::fromHex("05DC")}});
+    const QByteArray before = f.meter->eeprom();
+    const UploadReport plan = f.setFile.uploadPlan(path);
+    QCOMPARE(f.meter->eeprom(), before);
+    QCOMPARE(plan.bytesWritten, 0);
+    QCOMPARE(plan.keptIdentity, QByteArray::fromHex("0012D687"));
+    QCOMPARE(plan.runs.size(), std::size_t(1));
+    QCOMPARE(plan.runs[0].address, 0x26);
+    QCOMPARE(plan.runs[0].bytes, QByteArray::fromHex("05DC"));
+    const UploadReport done = f.setFile.upload(path);
+    QCOMPARE(done.runs.size(), plan.runs.size());
+    QCOMPARE(done.bytesWritten, 2);
+    QCOMPARE(f.meter->eeprom().mid(0x26, 2), QByteArray::fromHex("05DC"));
 }
 
 QTEST_GUILESS_MAIN(TestSetFileReadBack)

@@ -5,15 +5,12 @@
 #include "platform/error.h"
 #include "pontis/pontis_set_file.h"
 #include "setfile/set_file.h"
-#include "setfile/set_file_text.h"
-#include "setfile/set_file_writer.h"
-#include "setfile/upload_checks.h"
+#include "setfile/upload_report.h"
 #include "setfile/upload_runs.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -23,7 +20,6 @@ namespace orvo::cli {
 namespace {
 
 constexpr qint32 PageSize = 16;
-constexpr qint32 IdentityBlock = 16; // the bytes an upload checks the type against
 
 QList<qint32> pagesOf(qint32 address, qint32 size) {
     QList<qint32> pages;
@@ -98,30 +94,18 @@ int backup(CommandContext& c) {
     return Done;
 }
 
-struct SetFileBytes {
-    QByteArray data;
-    QByteArray mask;
-    bool typeChange = false; // the file changes the meter's type
-};
-
-SetFileBytes readSetFile(const QString& path, const QString& failureWords) {
+// Refuses, before the meter is woken, a file that cannot be read or holds
+// nothing that could be written.
+void checkSetFile(const QString& path, const QString& failureWords) {
     PontisSetFile file;
     try {
         file.ReadSetFile(path);
     } catch (const Error& e) {
         fail(BadInput, failureWords + e.description());
     }
-    const std::optional<QByteArray> data = file.section(SetFileParser::DataSection);
-    if (!data)
+    if (!file.section(SetFileParser::DataSection))
         fail(BadInput, failureWords + QStringLiteral("the set file ") + path +
                            QStringLiteral(" holds nothing that could be written"));
-    bool typeChange = false;
-    try {
-        typeChange = file.GetSetting(QStringLiteral("CHANGETYPE")).trimmed().toDouble() == 1.0;
-    } catch (const Error&) {
-        // No such setting: no type change.
-    }
-    return {*data, file.section(SetFileParser::MaskSection).value_or(QByteArray()), typeChange};
 }
 
 QJsonArray runsJson(const std::vector<UploadRun>& runs) {
@@ -133,27 +117,27 @@ QJsonArray runsJson(const std::vector<UploadRun>& runs) {
     return list;
 }
 
-// Writes the file through the window's upload (type check, runs), then reads
-// every run back.
-void uploadFile(CommandContext& c, MeterSession& session, const QString& path,
-                const std::vector<UploadRun>& runs, const QString& failureWords) {
+// The window's upload of the file (type check, the meter's serial number
+// kept, read-back), or with dryRun only its checks; a meter that holds other
+// bytes than were written ends with VerifyFailed.
+UploadReport uploadFile(MeterSession& session, const QString& path, bool dryRun,
+                        const QString& failureWords) {
     session.fillImage({0}, false); // the upload checks the type against page 0
     clsSetFile setFile;
     setFile.ConnectionRouter(&session.router());
-    c.messages.take();
+    UploadReport report;
     try {
-        if (!setFile.OpenFile(path))
-            fail(BadInput, failureWords + QStringLiteral("the set file holds nothing that could "
-                                                         "be written"));
+        report = dryRun ? setFile.uploadPlan(path) : setFile.upload(path);
     } catch (const Error& e) {
-        const bool wrongType =
-            e.description() == QStringLiteral("The SetFile isn't from this type of meter.");
-        fail(wrongType ? BadInput : MeterFailure, failureWords + e.description());
+        // A file of another type or for a larger EEPROM is the file's fault.
+        const bool fileFault =
+            e.description() == QStringLiteral("The SetFile isn't from this type of meter.") ||
+            e.description() == QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM.");
+        fail(fileFault ? BadInput : MeterFailure, failureWords + e.description());
     }
-    const std::vector<UploadRun> wrong = unverifiedRuns(runs, session.router());
-    if (!wrong.empty())
-        fail(VerifyFailed, QStringLiteral("Verify failed: the meter holds other bytes at ") +
-                               describeAddresses(wrong, wrong.size()));
+    if (!report.verified())
+        fail(VerifyFailed, report.verifyFailure());
+    return report;
 }
 
 bool confirmRestore() {
@@ -174,15 +158,18 @@ int restore(CommandContext& c) {
     const QString path = session.backupPath();
     if (!QFileInfo::exists(path))
         fail(MeterFailure, words + QStringLiteral("there is no backup ") + path);
-    const SetFileBytes file = readSetFile(path, words);
+    checkSetFile(path, words);
     if (!c.parser.isSet(QStringLiteral("yes")) && !confirmRestore()) {
         c.out.line(QStringLiteral("Nothing restored"));
         if (c.out.json())
             c.out.document({{QStringLiteral("restored"), false}});
         return Done;
     }
-    uploadFile(c, session, path, uploadRuns(file.data, file.mask), words);
-    c.out.line(QStringLiteral("Factory Settings Restored"));
+    const UploadReport report = uploadFile(session, path, false, words);
+    // A backup that marks nothing restored nothing.
+    if (report.bytesWritten == 0)
+        fail(MeterFailure, report.restoreMessage(path));
+    c.out.line(report.restoreMessage(path));
     if (c.out.json())
         c.out.document({{QStringLiteral("restored"), true}, {QStringLiteral("path"), path}});
     return Done;
@@ -193,44 +180,29 @@ int upload(CommandContext& c) {
         fail(BadInput, QStringLiteral("upload wants one file"));
     const QString words = QStringLiteral("Couldn't upload setfile: ");
     const QString path = c.arguments[0];
-    const SetFileBytes file = readSetFile(path, words);
+    checkSetFile(path, words);
     MeterSession session(c.session);
     session.connect();
-    const QByteArray mask = maskKeepingIdentity(file.data, file.mask, session.serialNumber());
-    const bool identityKept = mask != file.mask;
-    const std::vector<UploadRun> runs = uploadRuns(file.data, mask);
     const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
-    // A dry run refuses what the upload would refuse; a file that changes the
-    // type is left to the upload's own check.
-    if (dryRun && !file.typeChange &&
-        !uploadFitsMeter(
-            file.data, runs,
-            session.readBytes(TypeIdentificationAddress, TypeIdentificationLength, false),
-            session.router().EEPROMSize()))
-        fail(BadInput, words + QStringLiteral("The SetFile isn't from this type of meter."));
-    QString written = path;
-    QTemporaryDir folder;
-    if (!dryRun && identityKept) {
-        // The window's upload reads a file: hand it the file without the
-        // other meter's serial number.
-        written = folder.filePath(QStringLiteral("upload.set"));
-        QString why;
-        if (!folder.isValid() || !writeSetFile(written, setFileText({file.data, mask}), &why))
-            fail(MeterFailure, words + why);
+    const UploadReport report = uploadFile(session, path, dryRun, words);
+    const QString summary = QStringLiteral("%1 runs: %2")
+                                .arg(report.runs.size())
+                                .arg(describeAddresses(report.runs, report.runs.size()));
+    if (dryRun) {
+        c.out.line(QStringLiteral("Would write ") + summary);
+        if (!report.keptIdentity.isEmpty())
+            c.out.line(QStringLiteral("The meter's serial number %1 would be kept")
+                           .arg(identityText(report.keptIdentity)));
+    } else {
+        c.out.line(report.uploadMessage(path));
+        if (!report.runs.empty())
+            c.out.line(QStringLiteral("Wrote ") + summary);
     }
-    if (!dryRun)
-        uploadFile(c, session, written, runs, words);
-    const QString ranges = describeAddresses(runs, runs.size());
-    const QString summary = QStringLiteral("%1 runs: %2").arg(runs.size()).arg(ranges);
-    c.out.line(dryRun ? QStringLiteral("Would write ") + summary
-                      : QStringLiteral("Setfile \"%1\" uploaded (%2)").arg(path, summary));
-    if (identityKept)
-        c.out.line(QStringLiteral("The meter keeps its own serial number"));
     if (c.out.json())
         c.out.document({{QStringLiteral("file"), path},
                         {QStringLiteral("dryRun"), dryRun},
-                        {QStringLiteral("identityKept"), identityKept},
-                        {QStringLiteral("runs"), runsJson(runs)}});
+                        {QStringLiteral("identityKept"), !report.keptIdentity.isEmpty()},
+                        {QStringLiteral("runs"), runsJson(report.runs)}});
     return Done;
 }
 
