@@ -7,6 +7,7 @@
 #include "meter_description/definition_var.h"
 #include "meter_description/description_error.h"
 #include "meter_description/shared_object.h"
+#include "platform/error.h"
 
 namespace orvo {
 
@@ -104,6 +105,22 @@ bool clsDefinitionTable::firstFieldEquals(const RowSlot& slot, QStringView ident
                lineFieldEquals(slot.line, identifier);
     const auto first = slot.row->var(0);
     return first && valueToText(first->data()) == identifier;
+}
+
+QList<qint32> clsDefinitionTable::rowAddresses() const {
+    QList<qint32> addresses;
+    for (qsizetype i = 0; i < rowCount(); ++i) {
+        const auto row = rowAt(i);
+        const auto first = row ? row->var(0) : nullptr;
+        if (!first)
+            continue;
+        try {
+            addresses << valueToLong(first->data());
+        } catch (const Error&) {
+            // No whole number: no address.
+        }
+    }
+    return addresses;
 }
 
 } // namespace orvo

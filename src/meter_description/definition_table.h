@@ -2,6 +2,7 @@
 
 #include "platform/shared_qobject.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,9 @@ public:
     qsizetype rowCount() const { return static_cast<qsizetype>(m_rows.size()); }
     const QString& name() const { return m_name; }
     const QStringList& head() const { return m_head; }
+    // The first field of each row as a whole number, for a table of
+    // addresses; rows that hold none are left out rather than read as 0.
+    QList<qint32> rowAddresses() const;
 
 private:
     struct RowSlot {

@@ -87,9 +87,6 @@ public:
     UpdateCheck* updateCheck() const { return m_updateCheck; }
     QSize startSize() const { return m_startSize; }
 
-    // The meter's identity text and backup set file path from EEPROM 8..11.
-    static QString identityText(const QByteArray& identity);
-
 public Q_SLOTS:
     void tmrSplash_Timer();
     void tmrUpdateMem_Timer();

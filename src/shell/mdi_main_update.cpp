@@ -16,6 +16,7 @@
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "setfile/set_file.h"
+#include "setfile/upload_report.h"
 #include "shell/frm_con_hlp.h"
 #include "shell/status_panel.h"
 
@@ -144,23 +145,6 @@ std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const
     return loader.definitionFile();
 }
 
-// The first field of each row of a table of addresses; rows that hold no
-// whole number are left out rather than read as address 0.
-QList<qint32> rowAddresses(const clsDefinitionTable& table) {
-    QList<qint32> addresses;
-    for (qsizetype i = 0; i < table.rowCount(); ++i) {
-        const auto row = table.rowAt(i);
-        const auto first = row ? row->var(0) : nullptr;
-        if (!first)
-            continue;
-        try {
-            addresses << valueToLong(first->data());
-        } catch (const Error&) {
-        }
-    }
-    return addresses;
-}
-
 } // namespace
 
 void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
@@ -214,16 +198,9 @@ void mdiMain::registerBackupPages() {
         m_backupReady = true;
         return;
     }
-    for (const qint32 address : rowAddresses(*table))
+    for (const qint32 address : table->rowAddresses())
         if (address >= 0)
             connectionRouter()->RegisterRead(address / 16, false, nullptr, 0);
-}
-
-QString mdiMain::identityText(const QByteArray& identity) {
-    QString text;
-    for (const char b : identity)
-        text += LongToHex(static_cast<quint8>(b), 1);
-    return text;
 }
 
 void mdiMain::CheckMeterIdentity() {
@@ -261,7 +238,7 @@ void mdiMain::createBackup(const QString& path) {
         return;
     }
     if (size > 0)
-        m_setFile->CreateBackup(path, rowAddresses(*table), size);
+        m_setFile->CreateBackup(path, table->rowAddresses(), size);
 }
 
 QString mdiMain::watchdogMessage() const {

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void getRowComparesFirstFieldAsText_data();
     void getRowComparesFirstFieldAsText();
     void lookupsReturnTheStoredObject();
+    void rowAddressesLeaveOutWhatIsNoNumber();
     void positionsOutsideRaise();
     void headIsCopiedBothWays();
     void listsStopAt32767Entries();
@@ -187,6 +188,15 @@ void TestDefinitionObjects::lookupsReturnTheStoredObject() {
     QCOMPARE(row->var(1), unit);
     QCOMPARE(row->getVarFromName("Unit"), unit.get());
     QCOMPARE(unit->Name(), QStringLiteral("Unit"));
+}
+
+// A backup's address table: a row that holds no whole number is no address,
+// not address 0.
+void TestDefinitionObjects::rowAddressesLeaveOutWhatIsNoNumber() {
+    const auto file =
+        parseText("[DefTable A]\nAddress\n&H10\n32\nnone\n99999999999\n48.4\n")->table(u"A");
+    QVERIFY(file);
+    QCOMPARE(file->rowAddresses(), (QList<qint32>{16, 32, 48}));
 }
 
 void TestDefinitionObjects::positionsOutsideRaise() {

@@ -255,20 +255,8 @@ QString MeterSession::backupPath() {
 }
 
 QList<qint32> MeterSession::backupAddresses() const {
-    QList<qint32> addresses;
     const auto table = m_meter->table(QStringLiteral("SaveToBackupSetFile"));
-    for (qsizetype i = 0; table && i < table->rowCount(); ++i) {
-        const auto row = table->rowAt(i);
-        const auto first = row ? row->var(0) : nullptr;
-        if (!first)
-            continue;
-        try {
-            addresses << valueToLong(first->data());
-        } catch (const Error&) {
-            // A row without a whole number is no address, not address 0.
-        }
-    }
-    return addresses;
+    return table ? table->rowAddresses() : QList<qint32>();
 }
 
 qint32 MeterSession::setFileSize() const {
