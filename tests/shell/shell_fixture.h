@@ -7,6 +7,7 @@
 #include "recorders.h"
 #include "shell/frm_connect.h"
 #include "shell/mdi_main.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QStringList>
@@ -73,17 +74,7 @@ struct ShellFixture {
         return data.path() + "/ORVO/OldSetFiles/" + identity + ".set";
     }
     // The log's messages without their time stamps; an empty line is "".
-    QStringList logMessages() const {
-        QFile f(data.path() + "/ORVO/main.log");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
-        if (!lines.isEmpty() && lines.back().isEmpty())
-            lines.pop_back();
-        for (QString& line : lines)
-            line = line.mid(line.indexOf('\t') + 1);
-        return lines;
-    }
+    QStringList logMessages() const { return mainLogMessages(data.path()); }
     int requests(SimulatedMeter::Request::Kind kind) const { return meter->count(kind); }
 };
 

@@ -8,6 +8,7 @@
 #include "shell/frm_connect.h"
 #include "shell/program.h"
 #include "shell/update_check.h"
+#include "support/files.h"
 
 #include <QApplication>
 #include <QFile>
@@ -85,17 +86,7 @@ struct Run {
         ini.close();
         w->updateCheck()->start(updateFolder.path());
     }
-    QStringList logMessages() const {
-        QFile f(data.path() + "/ORVO/main.log");
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n");
-        if (!lines.isEmpty() && lines.back().isEmpty())
-            lines.pop_back();
-        for (QString& line : lines)
-            line = line.mid(line.indexOf('\t') + 1);
-        return lines;
-    }
+    QStringList logMessages() const { return test::mainLogMessages(data.path()); }
 };
 
 } // namespace

@@ -23,6 +23,17 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+// The messages of the main log in a data folder, without their time stamps;
+// an empty line is "".
+inline QStringList mainLogMessages(const QString& dataFolder) {
+    QStringList lines = QString::fromUtf8(readFile(dataFolder + "/ORVO/main.log")).split("\r\n");
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.pop_back();
+    for (QString& line : lines)
+        line = line.mid(line.indexOf('\t') + 1);
+    return lines;
+}
+
 // A command-line program run to its end: its exit code (-1 when it crashed
 // or did not end in time) and what it printed.
 struct ProgramRun {
