@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace kymo {
+
+// The samples of a trend: a row per notification, a value per series, NaN
+// where a read failed. The newest rows (the visible window) are kept as they
+// came; older ones are folded into buckets holding each series' minimum and
+// maximum, and buckets older than the history are dropped, so memory stays
+// bounded however long the meter runs. Times are milliseconds since the epoch.
+class SampleStore {
+public:
+    SampleStore(int series, std::int64_t fullSpanMs, std::int64_t bucketMs, std::int64_t historyMs);
+
+    int series() const { return m_series; }
+    // A row; rows older than the newest are taken as they come (the clock may
+    // be set back) but never reorder what is held.
+    void append(std::int64_t time, const std::vector<double>& values);
+    // A break in every series: nothing was read for a while.
+    void appendGap(std::int64_t time);
+    void setFullSpan(std::int64_t ms);
+    std::int64_t fullSpan() const { return m_fullSpan; }
+    void clear();
+
+    // The points of a series between from and to, old buckets as their
+    // minimum and maximum; a point with NaN as y marks a break.
+    QList<QPointF> points(int series, std::int64_t from, std::int64_t to) const;
+    // The rows still held as they came, between from and to.
+    void forEachRow(std::int64_t from, std::int64_t to,
+                    const std::function<void(std::int64_t, const std::vector<double>&)>& f) const;
+    std::int64_t latestTime() const;
+    std::int64_t earliestTime() const;
+    bool empty() const { return m_rows.empty() && m_buckets.empty(); }
+    std::size_t rowCount() const { return m_rows.size(); }
+    std::size_t bucketCount() const { return m_buckets.size(); }
+
+private:
+    struct Row {
+        std::int64_t time;
+        std::vector<double> values;
+    };
+    struct Bucket {
+        std::int64_t start;
+        std::vector<double> min;
+        std::vector<double> max;
+        std::vector<bool> gap;
+    };
+
+    void fold();
+    void foldRow(const Row& row);
+
+    int m_series;
+    std::int64_t m_fullSpan;
+    std::int64_t m_bucketMs;
+    std::int64_t m_historyMs;
+    std::deque<Row> m_rows;
+    std::deque<Bucket> m_buckets;
+};
+
+// The points reduced to at most a first, minimum, maximum and last point per
+// pixel column between from and to (a line through them looks the same), and
+// one break per column that had one.
+QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, int columns);
+
+} // namespace kymo
