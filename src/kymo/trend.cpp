@@ -85,11 +85,10 @@ void clsTrend::connectWindow() {
     connect(w->cmdZoomOut(), &QPushButton::clicked, this, [this] { zoom(2.0); });
     connect(w->cmdEarlier(), &QPushButton::clicked, this, [this] { pan(-0.5); });
     connect(w->cmdLater(), &QPushButton::clicked, this, [this] { pan(0.5); });
-    connect(w->cmdRecord(), &QPushButton::clicked, this, [this](bool on) {
-        if (on)
-            StartRecording();
-        else
-            StopRecording();
+    // Toggled, not clicked: keys and assistive tools toggle it too.
+    connect(w->cmdRecord(), &QPushButton::toggled, this, [this](bool on) {
+        if (on != m_recording.isOpen())
+            on ? void(StartRecording()) : StopRecording();
     });
     connect(w->cmdExportCsv(), &QPushButton::clicked, this, [this] {
         const QString path =
