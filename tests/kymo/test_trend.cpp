@@ -103,6 +103,7 @@ private Q_SLOTS:
     void recordsOneRowPerNotificationAsTesselShowsIt();
     void failedReadsLeaveABreak();
     void aDisconnectEndsTheRecordingWhole();
+    void eachRecordingHasItsOwnFile();
     void unknownNamesAreSkippedOrDropThePlugin_data();
     void unknownNamesAreSkippedOrDropThePlugin();
     void exportsTheVisibleWindow();
@@ -176,6 +177,24 @@ void TestTrend::aDisconnectEndsTheRecordingWhole() {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.readAll().endsWith("\r\n"));
+}
+
+void TestTrend::eachRecordingHasItsOwnFile() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(2);
+    for (int rows : {2, 3}) {
+        QVERIFY(platform::invoke(b.trend(), "StartRecording").toBool());
+        b.tick(rows);
+        platform::invoke(b.trend(), "StopRecording");
+    }
+    const QDir dir(b.data.filePath("ORVO/Recordings"));
+    const QStringList files = dir.entryList({"*.csv"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(b.csv(dir.filePath(files[0])).size() + b.csv(dir.filePath(files[1])).size(),
+             2 + 2 + 3);
+    QVERIFY(b.bar.texts.last().startsWith("2:Recorded "));
+    QVERIFY(b.bar.texts.last().endsWith(" (3)"));
 }
 
 void TestTrend::unknownNamesAreSkippedOrDropThePlugin_data() {
