@@ -42,19 +42,31 @@ struct Chart {
         chart.resize(800, 400);
         chart.show();
     }
-    void draw(bool reduce) {
+    QList<QList<QPointF>> points(bool reduce) const {
         const std::int64_t to = store.latestTime();
         const std::int64_t from = to - Day;
-        QList<QList<QPointF>> points;
+        QList<QList<QPointF>> out;
         for (int i = 0; i < 3; ++i) {
             QList<QPointF> all = store.points(i, from, to);
-            points.append(reduce ? kymo::decimate(all, double(from), double(to), chart.width())
-                                 : all);
+            out.append(reduce ? kymo::decimate(all, double(from), double(to), chart.columns())
+                              : all);
         }
-        chart.showPoints(points, from, to);
+        return out;
+    }
+    void draw(bool reduce) {
+        const std::int64_t to = store.latestTime();
+        chart.showPoints(points(reduce), to - Day, to);
         benchmark::DoNotOptimize(chart.grab());
     }
 };
+
+// The data half alone: the day's points out of the store and reduced.
+void BM_ReduceDay(benchmark::State& state) {
+    Chart c;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c.points(true));
+}
+BENCHMARK(BM_ReduceDay)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawDayReduced(benchmark::State& state) {
     Chart c;
@@ -62,6 +74,20 @@ void BM_RedrawDayReduced(benchmark::State& state) {
         c.draw(true);
 }
 BENCHMARK(BM_RedrawDayReduced)->Unit(benchmark::kMillisecond);
+
+// The floor: the same chart with a minute of points, where nothing is reduced.
+void BM_RedrawMinute(benchmark::State& state) {
+    Chart c;
+    const std::int64_t to = c.store.latestTime();
+    QList<QList<QPointF>> points;
+    for (int i = 0; i < 3; ++i)
+        points.append(c.store.points(i, to - 60000, to));
+    for (auto _ : state) {
+        c.chart.showPoints(points, to - 60000, to);
+        benchmark::DoNotOptimize(c.chart.grab());
+    }
+}
+BENCHMARK(BM_RedrawMinute)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawDayAllPoints(benchmark::State& state) {
     Chart c;

@@ -120,12 +120,12 @@ namespace {
 // What one pixel column keeps, in the order the points came.
 struct Column {
     int count = 0;
-    int first = -1, last = -1, low = -1, high = -1;
+    int last = -1, low = -1, high = -1;
     int gap = -1; // the last break
 };
 
 void emitColumn(const QList<QPointF>& points, const Column& c, QList<QPointF>& out) {
-    std::vector<int> keep{c.first, c.low, c.high, c.last};
+    std::vector<int> keep{c.low, c.high};
     std::sort(keep.begin(), keep.end());
     keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
     for (int i : keep)
@@ -140,10 +140,10 @@ void emitColumn(const QList<QPointF>& points, const Column& c, QList<QPointF>& o
 } // namespace
 
 QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, int columns) {
-    if (columns <= 0 || to <= from || points.size() <= 4 * columns)
+    if (columns <= 0 || to <= from || points.size() <= 2 * columns)
         return points;
     QList<QPointF> out;
-    out.reserve(4 * columns + columns);
+    out.reserve(3 * columns);
     const double width = (to - from) / columns;
     Column c;
     int current = std::numeric_limits<int>::min();
@@ -159,8 +159,6 @@ QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, in
             c.gap = i;
             continue;
         }
-        if (c.first < 0)
-            c.first = i;
         c.last = i;
         if (c.low < 0 || y < points[c.low].y())
             c.low = i;

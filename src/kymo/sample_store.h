@@ -63,9 +63,9 @@ private:
     std::deque<Bucket> m_buckets;
 };
 
-// The points reduced to at most a first, minimum, maximum and last point per
-// pixel column between from and to (a line through them looks the same), and
-// one break per column that had one.
+// The points reduced to their minimum and maximum per pixel column between
+// from and to, in the order they came (a line through them looks the same),
+// and one break per column that had one.
 QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, int columns);
 
 } // namespace kymo

@@ -283,7 +283,7 @@ void clsTrend::redraw() {
         return;
     const qint64 to = visibleEnd();
     const qint64 from = to - m_span;
-    const int columns = std::max(m_window->chart()->width(), 100);
+    const int columns = m_window->chart()->columns();
     QList<QList<QPointF>> points;
     for (int i = 0; i < int(m_channels.size()); ++i)
         points.append(decimate(m_store.points(i, from, to), double(from), double(to), columns));

@@ -53,7 +53,7 @@ QLineSeries* TrendChart::run(Drawn& drawn, int index, const QString& name) {
         auto* series = new QLineSeries;
         series->setName(name);
         QPen pen(drawn.color);
-        pen.setWidthF(1.5);
+        pen.setWidth(1); // thin lines take the fast path of the raster painter
         series->setPen(pen);
         chart()->addSeries(series);
         series->attachAxis(m_time);
@@ -114,6 +114,11 @@ void TrendChart::fitAxes(const QList<QList<QPointF>>& points) {
         const double pad = high > low ? (high - low) * 0.05 : std::max(std::abs(high) * 0.05, 1.0);
         it.key()->setRange(low - pad, high + pad);
     }
+}
+
+int TrendChart::columns() const {
+    const int plot = int(chart()->plotArea().width());
+    return std::max(plot > 0 ? plot : width(), 100);
 }
 
 int TrendChart::runCount(int line) const {

@@ -32,6 +32,10 @@ public:
     // what its lines show.
     void showPoints(const QList<QList<QPointF>>& points, qint64 from, qint64 to);
 
+    // The pixel columns of the plot: more points than two per column add
+    // nothing to see.
+    int columns() const;
+
     // Not for drawing: the runs drawn for a line, for tests.
     int runCount(int line) const;
     QValueAxis* axisOf(int line) const;
