@@ -47,9 +47,8 @@ struct Chart {
         const std::int64_t from = to - Day;
         QList<QList<QPointF>> out;
         for (int i = 0; i < 3; ++i) {
-            QList<QPointF> all = store.points(i, from, to);
-            out.append(reduce ? kymo::decimate(all, double(from), double(to), chart.columns())
-                              : all);
+            out.append(reduce ? store.reduced(i, from, to, chart.columns())
+                              : store.points(i, from, to));
         }
         return out;
     }

@@ -72,26 +72,40 @@ void SampleStore::foldRow(const Row& row) {
     }
 }
 
-QList<QPointF> SampleStore::points(int series, std::int64_t from, std::int64_t to) const {
-    QList<QPointF> out;
+template <typename Visit>
+void SampleStore::visit(int series, std::int64_t from, std::int64_t to, Visit f) const {
     if (series < 0 || series >= m_series)
-        return out;
+        return;
     const auto s = static_cast<std::size_t>(series);
     for (const Bucket& b : m_buckets) {
         if (b.start + m_bucketMs < from || b.start > to)
             continue;
         if (!std::isnan(b.min[s])) {
-            out.append(QPointF(double(b.start), b.min[s]));
-            out.append(QPointF(double(b.start + m_bucketMs / 2), b.max[s]));
+            f(QPointF(double(b.start), b.min[s]));
+            f(QPointF(double(b.start + m_bucketMs / 2), b.max[s]));
         }
         if (b.gap[s])
-            out.append(QPointF(double(b.start + m_bucketMs / 2), Nan));
+            f(QPointF(double(b.start + m_bucketMs / 2), Nan));
     }
     auto first = std::lower_bound(m_rows.begin(), m_rows.end(), from,
                                   [](const Row& r, std::int64_t t) { return r.time < t; });
     for (auto it = first; it != m_rows.end() && it->time <= to; ++it)
-        out.append(QPointF(double(it->time), it->values[s]));
+        f(QPointF(double(it->time), it->values[s]));
+}
+
+QList<QPointF> SampleStore::points(int series, std::int64_t from, std::int64_t to) const {
+    QList<QPointF> out;
+    visit(series, from, to, [&out](const QPointF& p) { out.append(p); });
     return out;
+}
+
+QList<QPointF> SampleStore::reduced(int series, std::int64_t from, std::int64_t to,
+                                    int columns) const {
+    if (columns <= 0 || to <= from)
+        return points(series, from, to);
+    ColumnReducer reducer(double(from), double(to), columns);
+    visit(series, from, to, [&reducer](const QPointF& p) { reducer.add(p); });
+    return reducer.finish();
 }
 
 void SampleStore::forEachRow(
@@ -115,60 +129,62 @@ std::int64_t SampleStore::earliestTime() const {
     return m_rows.empty() ? 0 : m_rows.front().time;
 }
 
-namespace {
-
-// What one pixel column keeps, in the order the points came.
-struct Column {
-    int count = 0;
-    int last = -1, low = -1, high = -1;
-    int gap = -1; // the last break
-};
-
-void emitColumn(const QList<QPointF>& points, const Column& c, QList<QPointF>& out) {
-    std::vector<int> keep{c.low, c.high};
-    std::sort(keep.begin(), keep.end());
-    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-    for (int i : keep)
-        if (i >= 0)
-            out.append(points[i]);
-    // The break goes after the column's points, in time order.
-    if (c.gap >= 0)
-        out.append(
-            QPointF(std::max(points[c.gap].x(), c.last >= 0 ? points[c.last].x() : 0.0), Nan));
+ColumnReducer::ColumnReducer(double from, double to, int columns)
+    : m_from(from), m_width(columns > 0 && to > from ? (to - from) / columns : 0) {
+    m_out.reserve(3 * std::max(columns, 0));
 }
 
-} // namespace
+void ColumnReducer::add(const QPointF& p) {
+    const int column = m_width > 0 ? int(std::floor((p.x() - m_from) / m_width)) : 0;
+    if (column != m_column && (m_any || m_gap))
+        emitColumn();
+    m_column = column;
+    const double y = p.y();
+    if (std::isnan(y)) {
+        m_gap = true;
+        m_gapX = p.x();
+        return;
+    }
+    m_lastX = p.x();
+    ++m_seq;
+    if (!m_any || y < m_low.y()) {
+        m_low = p;
+        m_lowSeq = m_seq;
+    }
+    if (!m_any || y > m_high.y()) {
+        m_high = p;
+        m_highSeq = m_seq;
+    }
+    m_any = true;
+}
+
+void ColumnReducer::emitColumn() {
+    if (m_any) {
+        const bool lowFirst = m_lowSeq <= m_highSeq;
+        m_out.append(lowFirst ? m_low : m_high);
+        if (m_lowSeq != m_highSeq)
+            m_out.append(lowFirst ? m_high : m_low);
+    }
+    // The break goes after the column's points, in time order.
+    if (m_gap)
+        m_out.append(QPointF(m_any ? std::max(m_gapX, m_lastX) : m_gapX, Nan));
+    m_any = false;
+    m_gap = false;
+}
+
+QList<QPointF> ColumnReducer::finish() {
+    if (m_any || m_gap)
+        emitColumn();
+    return std::move(m_out);
+}
 
 QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, int columns) {
     if (columns <= 0 || to <= from || points.size() <= 2 * columns)
         return points;
-    QList<QPointF> out;
-    out.reserve(3 * columns);
-    const double width = (to - from) / columns;
-    Column c;
-    int current = std::numeric_limits<int>::min();
-    for (int i = 0; i < points.size(); ++i) {
-        const int column = int(std::floor((points[i].x() - from) / width));
-        if (column != current && (c.count > 0 || c.gap >= 0)) {
-            emitColumn(points, c, out);
-            c = Column{};
-        }
-        current = column;
-        const double y = points[i].y();
-        if (std::isnan(y)) {
-            c.gap = i;
-            continue;
-        }
-        c.last = i;
-        if (c.low < 0 || y < points[c.low].y())
-            c.low = i;
-        if (c.high < 0 || y > points[c.high].y())
-            c.high = i;
-        ++c.count;
-    }
-    if (c.count > 0 || c.gap >= 0)
-        emitColumn(points, c, out);
-    return out;
+    ColumnReducer reducer(from, to, columns);
+    for (const QPointF& p : points)
+        reducer.add(p);
+    return reducer.finish();
 }
 
 } // namespace kymo

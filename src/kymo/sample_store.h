@@ -31,6 +31,8 @@ public:
     // The points of a series between from and to, old buckets as their
     // minimum and maximum; a point with NaN as y marks a break.
     QList<QPointF> points(int series, std::int64_t from, std::int64_t to) const;
+    // The same points reduced as decimate does, without a copy of them all.
+    QList<QPointF> reduced(int series, std::int64_t from, std::int64_t to, int columns) const;
     // The rows still held as they came, between from and to.
     void forEachRow(std::int64_t from, std::int64_t to,
                     const std::function<void(std::int64_t, const std::vector<double>&)>& f) const;
@@ -54,6 +56,8 @@ private:
 
     void fold();
     void foldRow(const Row& row);
+    template <typename Visit>
+    void visit(int series, std::int64_t from, std::int64_t to, Visit f) const;
 
     int m_series;
     std::int64_t m_fullSpan;
@@ -63,9 +67,29 @@ private:
     std::deque<Bucket> m_buckets;
 };
 
-// The points reduced to their minimum and maximum per pixel column between
-// from and to, in the order they came (a line through them looks the same),
-// and one break per column that had one.
+// Points in time order reduced to their minimum and maximum per pixel column
+// between from and to, in the order they came (a line through them looks the
+// same), and one break (NaN as y) after each column that had one.
+class ColumnReducer {
+public:
+    ColumnReducer(double from, double to, int columns);
+    void add(const QPointF& point);
+    QList<QPointF> finish();
+
+private:
+    void emitColumn();
+
+    double m_from;
+    double m_width;
+    int m_column = 0;
+    bool m_any = false;
+    bool m_gap = false;
+    QPointF m_low, m_high;
+    int m_seq = 0, m_lowSeq = 0, m_highSeq = 0;
+    double m_lastX = 0, m_gapX = 0;
+    QList<QPointF> m_out;
+};
+
 QList<QPointF> decimate(const QList<QPointF>& points, double from, double to, int columns);
 
 } // namespace kymo

@@ -286,7 +286,7 @@ void clsTrend::redraw() {
     const int columns = m_window->chart()->columns();
     QList<QList<QPointF>> points;
     for (int i = 0; i < int(m_channels.size()); ++i)
-        points.append(decimate(m_store.points(i, from, to), double(from), double(to), columns));
+        points.append(m_store.reduced(i, from, to, columns));
     m_window->chart()->showPoints(points, from, to);
     showLatest(points);
 }

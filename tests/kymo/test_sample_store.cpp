@@ -75,6 +75,9 @@ void TestSampleStore::olderRowsKeepTheirMinimumAndMaximum() {
     const QList<QPointF> all = store.points(0, 0, 1000 * 500);
     QCOMPARE(highest(all), 900.0);
     QCOMPARE(lowest(all), -50.0);
+    // Reduced for a narrow chart straight from the store, as from a copy.
+    QCOMPARE(store.reduced(0, 0, 1000 * 500, 20), kymo::decimate(all, 0, 1000 * 500, 20));
+    QCOMPARE(highest(store.reduced(0, 0, 1000 * 500, 20)), 900.0);
     // The spike's bucket, and only that, reaches 900.
     const QList<QPointF> around = store.points(0, 15000, 20000);
     QCOMPARE(highest(around), 900.0);
