@@ -99,9 +99,10 @@ struct Connection {
         for (QObject* plugin : handler.plugins()) {
             auto* window =
                 qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin, "Frame")));
-            if (window)
-                shown.insert(window->findChild<QGroupBox*>("freValue")->title(),
-                             window->findChild<QLabel*>("lblValue")->text());
+            // A value's frame and label; the trend has a chart instead.
+            auto* frame = window ? window->findChild<QGroupBox*>("freValue") : nullptr;
+            if (frame)
+                shown.insert(frame->title(), window->findChild<QLabel*>("lblValue")->text());
         }
         return shown;
     }
@@ -147,8 +148,8 @@ void TestShippedPlugins::everyShippedPluginShowsItsValue() {
     c.simulated->poke(false, 0x20, QByteArray::fromHex("01F4")); // calibration target 500
     c.connect("ZentorZ2");
     QVERIFY(c.messages.shown.isEmpty());
-    QCOMPARE(c.handler.pluginCount(), 16);
-    QCOMPARE(c.tabs->tabCount(), 3);
+    QCOMPARE(c.handler.pluginCount(), 17);
+    QCOMPARE(c.tabs->tabCount(), 4);
     c.cycles(4);
     const QMap<QString, QString> labels = c.labels();
     QCOMPARE(labels.size(), 16);
@@ -163,12 +164,17 @@ void TestShippedPlugins::everyShippedPluginShowsItsValue() {
     QCOMPARE(labels["Type identification"], "00010205");
     QCOMPARE(labels["Serial number"], "0012D687");
     QCOMPARE(labels["ABC enabled"], "ABC disabled"); // the bare demo meter's word is 0
+    // The Trend tab plots CO2 and temperature on one chart.
+    QWidget* trend = c.tabs->findChild<QWidget*>("frmTrend");
+    QVERIFY(trend);
+    QVERIFY(trend->findChild<QLabel*>("lblSeries0")->text().startsWith("CO2: 400 ppm"));
+    QVERIFY(trend->findChild<QLabel*>("lblSeries1")->text().startsWith("Temperature: -2 degC"));
 }
 
 void TestShippedPlugins::aMeterWithoutSomeFunctionsDropsTheirPlugins() {
     Connection c;
     c.connect("ZentorZ2Lite");
-    QCOMPARE(c.handler.pluginCount(), 12);
+    QCOMPARE(c.handler.pluginCount(), 13); // the trend keeps CO2 alone
     c.cycles(4);
     const QStringList shown = c.labels().keys();
     QVERIFY(!shown.contains("Temperature"));

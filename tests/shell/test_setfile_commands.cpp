@@ -346,7 +346,7 @@ void TestSetFileCommands::aboutListsThePluginKinds() {
     const QStringList none{"Needs to be connected to see plugin versions"};
     QCOMPARE(first.lines, none);
     f.connectAndIdentify();
-    const QStringList kinds{"Tessel\t\t2009-02-24", "Stylus\t\t2026-12-13"};
+    const QStringList kinds{"Tessel\t\t2009-02-24", "Stylus\t\t2026-12-13", "Kymo\t\t2026-12-13"};
     QCOMPARE(versions().lines, kinds);
     f.window->mnuConnect_Click(); // disconnect: the last connection's kinds stay
     QCOMPARE(versions().lines, kinds);

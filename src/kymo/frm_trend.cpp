@@ -1,0 +1,99 @@
+#include "kymo/frm_trend.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kymo {
+
+namespace {
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent,
+                    bool checkable = false) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCheckable(checkable);
+    return b;
+}
+
+QString lengthText(qint64 ms) {
+    const qint64 minutes = ms / 60000;
+    return minutes < 60 ? QStringLiteral("%1 min").arg(minutes)
+                        : QStringLiteral("%1 h").arg(minutes / 60);
+}
+
+} // namespace
+
+frmTrend::frmTrend(QWidget* parent)
+    : QWidget(parent), m_freTrend(new QGroupBox(QStringLiteral("Trend"), this)),
+      m_cboWindow(new QComboBox(m_freTrend)),
+      m_cmdPause(button(QStringLiteral("Pause"), "cmdPause", m_freTrend, true)),
+      m_cmdZoomIn(button(QStringLiteral("Zoom in"), "cmdZoomIn", m_freTrend)),
+      m_cmdZoomOut(button(QStringLiteral("Zoom out"), "cmdZoomOut", m_freTrend)),
+      m_cmdEarlier(button(QStringLiteral("<"), "cmdEarlier", m_freTrend)),
+      m_cmdLater(button(QStringLiteral(">"), "cmdLater", m_freTrend)),
+      m_cmdRecord(button(QStringLiteral("Record"), "cmdRecord", m_freTrend, true)),
+      m_cmdExportCsv(button(QStringLiteral("Export CSV…"), "cmdExportCsv", m_freTrend)),
+      m_cmdExportPng(button(QStringLiteral("Export PNG…"), "cmdExportPng", m_freTrend)),
+      m_chart(new TrendChart(m_freTrend)), m_seriesRow(new QWidget(m_freTrend)),
+      m_lblMessage(new QLabel(m_freTrend)) {
+    setObjectName(QStringLiteral("frmTrend"));
+    m_freTrend->setObjectName(QStringLiteral("freTrend"));
+    m_cboWindow->setObjectName(QStringLiteral("cboWindow"));
+    m_cboWindow->setAccessibleName(QStringLiteral("Window"));
+    m_lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    m_cmdEarlier->setAccessibleName(QStringLiteral("Earlier"));
+    m_cmdLater->setAccessibleName(QStringLiteral("Later"));
+    for (qint64 ms : windowLengths())
+        m_cboWindow->addItem(lengthText(ms), ms);
+    m_cboWindow->setCurrentIndex(int(windowLengths().indexOf(10 * 60000)));
+    connect(m_cboWindow, &QComboBox::currentIndexChanged, this,
+            [this] { Q_EMIT windowChanged(windowLength()); });
+
+    // Viewing above the chart; the series, recording and export below it.
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(m_cboWindow);
+    for (QPushButton* b : {m_cmdPause, m_cmdZoomIn, m_cmdZoomOut, m_cmdEarlier, m_cmdLater})
+        controls->addWidget(b);
+    controls->addStretch();
+    new QVBoxLayout(m_seriesRow);
+    m_seriesRow->layout()->setContentsMargins(0, 0, 0, 0);
+    m_seriesRow->layout()->setSpacing(0);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_seriesRow, 1);
+    for (QPushButton* b : {m_cmdRecord, m_cmdExportCsv, m_cmdExportPng})
+        bottom->addWidget(b, 0, Qt::AlignBottom);
+
+    auto* column = new QVBoxLayout(m_freTrend);
+    column->setContentsMargins(6, 2, 6, 2);
+    column->addLayout(controls);
+    column->addWidget(m_chart, 1);
+    column->addLayout(bottom);
+    column->addWidget(m_lblMessage);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_freTrend);
+}
+
+QList<qint64> frmTrend::windowLengths() {
+    const qint64 minute = 60000;
+    return {minute,      5 * minute,      10 * minute,     30 * minute,
+            60 * minute, 6 * 60 * minute, 24 * 60 * minute};
+}
+
+qint64 frmTrend::windowLength() const {
+    return m_cboWindow->currentData().toLongLong();
+}
+
+void frmTrend::setSeries(const QList<TrendChart::Line>& lines) {
+    qDeleteAll(m_series);
+    m_series.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        auto* label = new QLabel(lines[i].name, m_seriesRow);
+        label->setObjectName(QStringLiteral("lblSeries%1").arg(i));
+        m_seriesRow->layout()->addWidget(label);
+        m_series.append(label);
+    }
+    m_chart->setLines(lines);
+}
+
+} // namespace kymo

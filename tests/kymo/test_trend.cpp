@@ -1,0 +1,250 @@
+// Kymo, the trend plug-in, as a person uses it on the Trend tab: created by
+// the real handler from a plug-in list, told by the real router, and the
+// simulated demo meter answers.
+#include "stylus/meter_bench.h"
+
+#include <QChartView>
+#include <QDir>
+#include <QLineSeries>
+#include <QTest>
+
+using namespace orvo;
+using test::Listed;
+using test::MeterBench;
+
+namespace {
+
+const QString Trend = "Kymo.clsTrend";
+const QString Value = "Tessel.clsValue";
+
+// Stamps the samples: the test moves it with the simulated meter.
+class TestClock : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE qint64 Now() const { return now; }
+    qint64 now = 1765584000000LL;
+};
+
+// The main window's status bar, as the handler writes it.
+class StatusBar : public test::MainClassStandIn {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void SetStatusText(qint16 index, const QString& text, const QString&) {
+        texts << QString::number(index) + ":" + text;
+    }
+    QStringList texts;
+};
+
+struct TrendBench : MeterBench {
+    TestClock clock;
+    StatusBar bar;
+
+    // The plug-in finds the data folder as the program does, through the
+    // environment.
+    TrendBench() { qputenv("XDG_DATA_HOME", data.path().toLocal8Bit()); }
+    ~TrendBench() { qunsetenv("XDG_DATA_HOME"); }
+
+    void connectTrend(const QList<Listed>& entries) {
+        connect(entries);
+        handler.MainClass(&bar);
+        if (QObject* plugin = trend())
+            platform::invoke(plugin, "Clock", {platform::fromObject(&clock)});
+    }
+    QObject* trend() const {
+        for (QObject* plugin : handler.plugins())
+            if (platform::invoke(plugin, "VersionName").toString() == "Kymo")
+                return plugin;
+        return nullptr;
+    }
+    void tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            clock.now += 500;
+            cycle();
+        }
+    }
+    QString seriesText(int i) const {
+        return window(0)->findChild<QLabel*>(QString("lblSeries%1").arg(i))->text();
+    }
+    // The non-empty lines the chart draws for a series.
+    int runs(const QString& name) const {
+        int n = 0;
+        for (QAbstractSeries* s : window(0)->findChild<QChartView*>()->chart()->series())
+            if (s->name() == name && static_cast<QLineSeries*>(s)->count() > 0)
+                ++n;
+        return n;
+    }
+    QList<QStringList> csv(const QString& path) const {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> rows;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                rows << QString::fromUtf8(line.trimmed()).split(',');
+        return rows;
+    }
+    QString recordingPath() const {
+        const QDir dir(data.filePath("ORVO/Recordings"));
+        const QStringList files = dir.entryList({"*.csv"});
+        return files.size() == 1 ? dir.filePath(files[0]) : QString();
+    }
+};
+
+const QList<Listed> TrendAndValues = {{"Trend", "CO2;Temperature", Trend},
+                                      {"CO2", "CO2", Value},
+                                      {"Temperature", "Temperature", Value}};
+
+} // namespace
+
+class TestTrend : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void recordsOneRowPerNotificationAsTesselShowsIt();
+    void failedReadsLeaveABreak();
+    void aDisconnectEndsTheRecordingWhole();
+    void eachRecordingHasItsOwnFile();
+    void unknownNamesAreSkippedOrDropThePlugin_data();
+    void unknownNamesAreSkippedOrDropThePlugin();
+    void exportsTheVisibleWindow();
+};
+
+void TestTrend::recordsOneRowPerNotificationAsTesselShowsIt() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    QVERIFY(b.trend());
+    b.tick(); // reads the serial number too
+    QVERIFY(platform::invoke(b.trend(), "StartRecording").toBool());
+    const QString path = b.recordingPath();
+    QVERIFY2(!path.isEmpty(), "one file in the Recordings folder");
+    QVERIFY2(QFileInfo(path).fileName().startsWith("0012D687_"), qPrintable(path));
+    QHash<qint64, QStringList> shown; // what Tessel showed after the cycle at that time
+    QStringList before;
+    for (int i = 0; i < 19; ++i) {
+        b.tick();
+        const QStringList now{b.shown(1), b.shown(2)};
+        if (now != before)
+            shown.insert(b.clock.now, now);
+        before = now;
+    }
+    const QList<QStringList> rows = b.csv(path);
+    QCOMPARE(rows.value(0), (QStringList{"Time", "CO2 (ppm)", "Temperature (degC)"}));
+    // Each cycle brings the news of the one before.
+    QCOMPARE(rows.size(), 1 + 19);
+    for (int r = 1; r < rows.size(); ++r) {
+        const QDateTime t = QDateTime::fromString(rows[r][0], Qt::ISODateWithMs);
+        QCOMPARE(t.toMSecsSinceEpoch(), b.clock.now - (rows.size() - 1 - r) * 500);
+        QVERIFY(t.offsetFromUtc() == QDateTime::currentDateTime().offsetFromUtc());
+        if (shown.contains(t.toMSecsSinceEpoch())) {
+            const QStringList& tessel = shown[t.toMSecsSinceEpoch()];
+            QCOMPARE(rows[r][1] + " ppm", tessel[0]);
+            QCOMPARE(rows[r][2] + " degC", tessel[1]);
+        }
+    }
+    QVERIFY2(shown.size() >= 5, "Tessel's values changed while recording");
+    QVERIFY(b.bar.texts.contains(QString("2:Recording %1 (19)").arg(QFileInfo(path).fileName())));
+    QVERIFY(b.seriesText(0).startsWith("CO2: " + b.shown(1)));
+}
+
+void TestTrend::failedReadsLeaveABreak() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(6);
+    QCOMPARE(b.runs("CO2"), 1);
+    b.meter->scheduleFault(SimulatedMeter::Fault::TimeOut, -1);
+    b.tick(6);
+    b.meter->resetFaults();
+    b.tick(6);
+    QCOMPARE(b.runs("CO2"), 2);
+    QCOMPARE(b.runs("Temperature"), 2);
+    QVERIFY(b.seriesText(0).startsWith("CO2: " + b.shown(1)));
+}
+
+void TestTrend::aDisconnectEndsTheRecordingWhole() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(2);
+    QVERIFY(platform::invoke(b.trend(), "StartRecording").toBool());
+    b.tick(7);
+    const QString path = b.recordingPath();
+    b.handler.KillMe(); // as a disconnect does
+    const QList<QStringList> rows = b.csv(path);
+    QCOMPARE(rows.size(), 1 + 7);
+    for (const QStringList& row : rows)
+        QCOMPARE(row.size(), 3);
+    QCOMPARE(b.bar.texts.value(b.bar.texts.size() - 1),
+             QString("2:Recording ended at disconnect: %1 (7)").arg(QFileInfo(path).fileName()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.readAll().endsWith("\r\n"));
+}
+
+void TestTrend::eachRecordingHasItsOwnFile() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(2);
+    for (int rows : {2, 3}) {
+        QVERIFY(platform::invoke(b.trend(), "StartRecording").toBool());
+        b.tick(rows);
+        platform::invoke(b.trend(), "StopRecording");
+    }
+    const QDir dir(b.data.filePath("ORVO/Recordings"));
+    const QStringList files = dir.entryList({"*.csv"}, QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(b.csv(dir.filePath(files[0])).size() + b.csv(dir.filePath(files[1])).size(),
+             2 + 2 + 3);
+    QVERIFY(b.bar.texts.last().startsWith("2:Recorded "));
+    QVERIFY(b.bar.texts.last().endsWith(" (3)"));
+}
+
+void TestTrend::unknownNamesAreSkippedOrDropThePlugin_data() {
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<int>("plugins");
+    QTest::addColumn<QString>("series");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one unknown") << "CO2; Nonsense ;Temperature" << 2 << "CO2|Temperature"
+                                 << "Not shown: Nonsense (not in this meter)";
+    QTest::newRow("a bit") << "CO2;EnabledBits::AlarmActive" << 2 << "CO2"
+                           << "Not shown: EnabledBits::AlarmActive (not a number)";
+    QTest::newRow("none known") << "Nonsense;;Other" << 1 << ""
+                                << "";
+}
+
+void TestTrend::unknownNamesAreSkippedOrDropThePlugin() {
+    QFETCH(QString, names);
+    QFETCH(int, plugins);
+    QFETCH(QString, series);
+    QFETCH(QString, message);
+    TrendBench b;
+    b.connectTrend({{"Trend", names, Trend}, {"CO2", "CO2", Value}});
+    QCOMPARE(b.handler.pluginCount(), plugins);
+    if (series.isEmpty())
+        return;
+    b.tick(3);
+    QCOMPARE(b.message(0), message);
+    const QStringList expected = series.split('|');
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(b.runs(expected[i]), 1);
+        QVERIFY(b.seriesText(i).startsWith(expected[i] + ": "));
+    }
+    QVERIFY(!b.window(0)->findChild<QLabel*>(QString("lblSeries%1").arg(expected.size())));
+}
+
+void TestTrend::exportsTheVisibleWindow() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(5);
+    const QString csv = b.data.filePath("view.csv");
+    const QString png = b.data.filePath("view.png");
+    QVERIFY(platform::invoke(b.trend(), "ExportCsv", {csv}).toBool());
+    QVERIFY(platform::invoke(b.trend(), "ExportPng", {png}).toBool());
+    const QList<QStringList> rows = b.csv(csv);
+    QCOMPARE(rows.size(), 1 + 4);
+    QCOMPARE(rows.last().value(1) + " ppm", b.shown(1));
+    QImage image(png);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 100);
+}
+
+QTEST_MAIN(TestTrend)
+#include "test_trend.moc"
