@@ -444,15 +444,20 @@ void clsConnectionRouter::deliverNews(Cycle& cycle) {
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
     // Sized for as many owners as last time: no growing while pages are added.
-    const qsizetype owners = m_notifierOf.size();
-    m_notifierOf.clear();
-    m_notifierOf.reserve(owners);
+    m_notifiers.reserve(notifiers.size());
+    // The owner index is kept from cycle to cycle, as an entry is checked on
+    // use; it is only emptied once owners that left crowd it.
+    if (size_t(m_notifierOf.size()) > 2 * notifiers.size() + 64)
+        m_notifierOf.clear();
+    // One argument list for all: refilled for each call.
+    QVariantList args;
     for (const clsPluginNotifyer& notifier : notifiers)
         callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
-                       [&notifier] { notifier.Notify(); });
+                       [&notifier, &args] { notifier.Notify(args); });
 }
 
-void clsConnectionRouter::addPageFor(QObject* owner, qint32 page) {
+void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page) {
+    QObject* owner = ownerPointer.data();
     if (!owner)
         return; // nobody to tell
     // The first notifier of the owner. One whose owner has gone is no match,
@@ -463,8 +468,10 @@ void clsConnectionRouter::addPageFor(QObject* owner, qint32 page) {
         return;
     }
     index = m_notifiers.size();
-    m_notifiers.emplace_back(owner);
-    m_notifiers.back().AddPage(page);
+    QList<qint32>& single = m_singlePage[page];
+    if (single.isEmpty())
+        single.append(page);
+    m_notifiers.emplace_back(ownerPointer, single);
 }
 
 PontisReply clsConnectionRouter::readPage(qint32 page, bool ram) {
@@ -499,7 +506,7 @@ bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
         ++cycle.pagesRead;
         storePage(page, ram, cycle.reply.data());
         for (const clsUpdateOwner& owner : m_periodic[i].owners())
-            addPageFor(owner.Owner(), page);
+            addPageFor(owner.ownerPointer(), page);
         serveOneShots(page, ram);
     }
     return true;
@@ -511,7 +518,7 @@ void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
             continue;
         for (const clsUpdateOwner& owner : entry.owners()) {
             entry.UpdateFreq(Served);
-            addPageFor(owner.Owner(), page);
+            addPageFor(owner.ownerPointer(), page);
         }
     }
 }
@@ -535,7 +542,7 @@ void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
             ++cycle.pagesRead;
             m_oneShot[i].UpdateFreq(Served);
             for (const clsUpdateOwner& owner : m_oneShot[i].owners())
-                addPageFor(owner.Owner(), page);
+                addPageFor(owner.ownerPointer(), page);
         }
         if (cycle.pagesRead >= PageLimit)
             return;

@@ -143,7 +143,7 @@ private:
     void registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner);
     bool pageInImage(qint64 page, bool ram) const;
     void logRefusedPage(qint32 page, bool ram) const;
-    void addPageFor(QObject* owner, qint32 page);
+    void addPageFor(const QPointer<QObject>& owner, qint32 page);
     void containError(Cycle& cycle, const QString& member, const QString& who,
                       const QString& description);
     template <typename Call>
@@ -176,6 +176,9 @@ private:
     std::vector<clsPluginNotifyer> m_notifiers;
     // Where each owner's notifier stands in m_notifiers.
     QHash<const QObject*, size_t> m_notifierOf;
+    // One shared list for each page read: most owners hear of a single page
+    // per cycle, and then need no list of their own.
+    QHash<qint32, QList<qint32>> m_singlePage;
     int m_pendingRequests = 0;
     std::vector<std::function<void()>> m_deferred;
     bool m_updating = false;

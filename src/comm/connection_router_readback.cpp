@@ -31,7 +31,7 @@ void clsConnectionRouter::rememberReader(qint32 page, bool ram, QObject* owner) 
 void clsConnectionRouter::tellReaders(qint32 page, bool ram) {
     for (const PageReader& r : m_pageReaders)
         if (r.page == page && r.ram == ram && r.owner)
-            addPageFor(r.owner.data(), page);
+            addPageFor(r.owner, page);
 }
 
 PontisReply clsConnectionRouter::readBackPages(const QList<qint32>& pages, bool RAM) {

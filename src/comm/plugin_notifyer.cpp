@@ -7,12 +7,19 @@
 namespace orvo {
 
 void clsPluginNotifyer::Notify() const {
+    QVariantList args;
+    Notify(args);
+}
+
+void clsPluginNotifyer::Notify(QVariantList& args) const {
     QObject* owner = m_owner.data();
     if (!owner)
         return;
-    // Built in place: an initializer list would copy the page list once more.
-    QVariantList args;
-    args.emplaceBack(QVariant::fromValue(m_pages));
+    // The page list is shared, not copied: the variant only holds a reference.
+    if (args.size() == 1)
+        args.front().setValue(m_pages);
+    else
+        args = QVariantList{QVariant::fromValue(m_pages)};
     platform::invoke(owner, QStringLiteral("UpdateValue"), args);
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 
 namespace orvo {
 
@@ -12,6 +13,9 @@ class clsPluginNotifyer {
 public:
     clsPluginNotifyer() = default;
     explicit clsPluginNotifyer(QObject* owner) : m_owner(owner) {}
+    // Starts with a list shared with others; adding a page copies it.
+    clsPluginNotifyer(const QPointer<QObject>& owner, const QList<qint32>& pages)
+        : m_owner(owner), m_pages(pages) {}
 
     void Owner(QObject* owner) { m_owner = owner; }
     QObject* Owner() const { return m_owner.data(); }
@@ -21,6 +25,9 @@ public:
     // added. Without an owner nothing is called; what the owner raises passes
     // through.
     void Notify() const;
+    // The same, with an argument list the caller keeps for many calls, so
+    // that a read cycle does not allocate one per registrant.
+    void Notify(QVariantList& args) const;
 
     const QList<qint32>& pages() const { return m_pages; }
 

@@ -15,6 +15,7 @@ public:
     void Owner(QObject* owner) { m_owner = owner; }
     void UpdateFreq(qint32 freq) { m_updateFreq = freq; }
     QObject* Owner() const { return m_owner.data(); }
+    const QPointer<QObject>& ownerPointer() const { return m_owner; }
     qint32 UpdateFreq() const { return m_updateFreq; }
 
 private:

@@ -9,6 +9,7 @@
 #include <QLatin1StringView>
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QVarLengthArray>
 #include <array>
 
 namespace orvo::platform {
@@ -77,16 +78,27 @@ size_t qHash(const MethodKey& key, size_t seed = 0) {
 
 int findMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
     thread_local QHash<MethodKey, int> found;
-    const MethodKey key{meta, name, argc};
-    const auto it = found.constFind(key);
+    // The last method found answers a run of calls without hashing the name.
+    thread_local MethodKey lastKey{nullptr, {}, 0};
+    thread_local int lastIndex = -1;
+    int index = -1;
+    if (meta == lastKey.meta && argc == lastKey.argc && name == lastKey.name) {
+        index = lastIndex;
+    } else {
+        const auto it = found.constFind(MethodKey{meta, name, argc});
+        if (it != found.cend())
+            index = it.value();
+    }
     // Checked again on use: an unloaded library's class may have left its
     // address to another.
-    if (it != found.cend() && it.value() < meta->methodCount() &&
-        callable(meta->method(it.value()), name, argc))
-        return it.value();
-    const int index = searchMethod(meta, name, argc);
-    if (index >= 0)
-        found.insert(key, index);
+    if (index < 0 || index >= meta->methodCount() || !callable(meta->method(index), name, argc)) {
+        index = searchMethod(meta, name, argc);
+        if (index < 0)
+            return index;
+        found.insert(MethodKey{meta, name, argc}, index);
+    }
+    lastKey = MethodKey{meta, name, argc};
+    lastIndex = index;
     return index;
 }
 
@@ -144,7 +156,8 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     // An argument that already has the parameter's type is passed as it is,
     // so what the member writes into it arrives without a copy; others are
     // converted into storage and written back after the call.
-    std::array<QVariant, MaxArgs> storage;
+    // Sized to the call: the read cycle makes one call per registrant.
+    QVarLengthArray<QVariant, MaxArgs> storage(args.size());
     std::array<bool, MaxArgs> converted{};
     std::array<void*, MaxArgs + 1> argv{};
     argv[0] =
@@ -157,11 +170,11 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
         } else if (args[i].metaType() == type) {
             argv[n + 1] = args[i].data();
         } else {
-            storage[n] = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
+            storage[i] = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
                              ? objectArgument(args[i], type, member)
                              : convertArgument(args[i], type, member);
             converted[n] = true;
-            argv[n + 1] = storage[n].data();
+            argv[n + 1] = storage[i].data();
         }
     }
     if (t.object)
@@ -173,8 +186,8 @@ QVariant callMethod(const Target& t, int index, const QString& member, QVariantL
     // A counted reference handed in stays one unless the member replaced it.
     for (qsizetype i = 0; i < args.size(); ++i) {
         const auto n = static_cast<size_t>(i);
-        if (converted[n] && (!isCounted(args[i]) || toObject(storage[n]) != toObject(args[i])))
-            args[i] = storage[n];
+        if (converted[n] && (!isCounted(args[i]) || toObject(storage[i]) != toObject(args[i])))
+            args[i] = storage[i];
     }
     return holdShared(result);
 }
@@ -228,6 +241,14 @@ QVariant invoke(const QVariant& target, const QString& member, QVariantList&& ar
 }
 
 QVariant invoke(QObject* target, const QString& member, QVariantList& args) {
+    // A method found on the object is called straight away; everything else
+    // takes the general way.
+    if (target && args.size() <= MaxArgs) {
+        const Target t{target->metaObject(), target, nullptr};
+        const int index = findMethod(t.meta, member, args.size());
+        if (index >= 0)
+            return callMethod(t, index, member, args);
+    }
     return invoke(fromObject(target), member, args);
 }
 

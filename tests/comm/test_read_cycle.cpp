@@ -164,6 +164,7 @@ private Q_SLOTS:
     void aPageThatNoLongerFitsIsNotRead();
     void aNegativeWriteAddressRaisesWhenQueued();
     void aShortPageReplyIsAFailedRead();
+    void aRegistrantChangingItsPagesChangesNobodyElses();
     void pagesReadByteSaturates_data();
     void pagesReadByteSaturates();
     void changesWhileTheLinkWaitsAreDeferred_data();
@@ -740,6 +741,30 @@ void TestReadCycle::aShortPageReplyIsAFailedRead() {
     QCOMPARE(f.router.ramImage(), QByteArray(CycleFixture::RamSize, '\0'));
     QCOMPARE(f.requests(), QStringList{"R1"});
     QCOMPARE(f.router.UpdateStackCount(), 1);
+}
+
+// Takes its page list by reference and writes over it, as a plug-in may.
+class Scribbler : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void UpdateValue(QVariant& pages) {
+        heard << pages.value<QList<qint32>>();
+        pages = QVariant::fromValue(QList<qint32>{99});
+    }
+    QList<QList<qint32>> heard;
+};
+
+void TestReadCycle::aRegistrantChangingItsPagesChangesNobodyElses() {
+    CycleFixture f;
+    Scribbler a, b;
+    f.router.ChangePowerMode(1);
+    f.router.RegisterRead(1, Ram, &a, 500);
+    f.router.RegisterRead(1, Ram, &b, 500);
+    for (int cycle = 0; cycle < 3; ++cycle)
+        QCOMPARE(f.router.UpdateMemoryEvent(false).errorString(), QString());
+    const QList<QList<qint32>> twice{{1}, {1}};
+    QCOMPARE(a.heard, twice);
+    QCOMPARE(b.heard, twice);
 }
 
 void TestReadCycle::pagesReadByteSaturates_data() {
