@@ -1,9 +1,9 @@
 #include "kymo/trend.h"
 
 #include "platform/error.h"
-#include "platform/gui/twips.h"
 #include "platform/late_binding.h"
 #include "platform/paths.h"
+#include "plugin_kit/plugin_panel.h"
 #include "values/raw_value.h"
 #include "values/value_text.h"
 
@@ -33,19 +33,6 @@ constexpr qint32 IntervalMs = 500; // every read cycle
 constexpr qint64 GapMs = 3 * IntervalMs;
 constexpr int StatusPanel = 2; // the first panel for plug-ins
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
-
-QWidget* panelWidget(QObject* panel) {
-    if (auto* widget = qobject_cast<QWidget*>(panel))
-        return widget;
-    const qint32 handle =
-        panel ? getProperty(fromObject(panel), QStringLiteral("hwnd")).toInt() : 0;
-    QWidget* widget =
-        handle ? QWidget::find(static_cast<WId>(static_cast<quint32>(handle))) : nullptr;
-    if (!widget)
-        throw orvo::Error(orvo::errnum::InvalidArgument, QStringLiteral("Kymo"),
-                          QStringLiteral("Invalid window handle"));
-    return widget;
-}
 
 bool flagged(const QVariant& reply, const char* member) {
     return getProperty(reply, QString::fromLatin1(member)).toInt() != 0;
@@ -178,15 +165,8 @@ QObject* clsTrend::Frame() const {
 }
 
 void clsTrend::Draw(QObject* o) {
-    QWidget* panel = panelWidget(o);
-    if (!m_window)
-        throw orvo::Error(orvo::errnum::ObjectRequired, QStringLiteral("Kymo"),
-                          QStringLiteral("The window was unloaded"));
-    m_window->setParent(panel, Qt::Widget);
-    m_window->setGeometry(twipsToPixels(m_x), twipsToPixels(m_y), twipsToPixels(m_width),
-                          twipsToPixels(m_height));
-    invoke(o, QStringLiteral("Refresh"));
-    m_window->show();
+    orvo::plugin_kit::showInPanel(m_window.data(), o, QRect(m_x, m_y, m_width, m_height),
+                                  QStringLiteral("Kymo"));
 }
 
 void clsTrend::UpdateValue(const QVariant& Pages) {

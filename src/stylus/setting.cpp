@@ -1,8 +1,8 @@
 #include "stylus/setting.h"
 
 #include "platform/error.h"
-#include "platform/gui/twips.h"
 #include "platform/late_binding.h"
+#include "plugin_kit/plugin_panel.h"
 #include "stylus/frm_setting.h"
 #include "values/raw_value.h"
 #include "values/value_input.h"
@@ -18,19 +18,6 @@ namespace values = orvo::values;
 namespace {
 
 std::atomic<int> g_alive{0};
-
-QWidget* panelWidget(QObject* panel) {
-    if (auto* widget = qobject_cast<QWidget*>(panel))
-        return widget;
-    const qint32 handle =
-        panel ? getProperty(fromObject(panel), QStringLiteral("hwnd")).toInt() : 0;
-    QWidget* widget =
-        handle ? QWidget::find(static_cast<WId>(static_cast<quint32>(handle))) : nullptr;
-    if (!widget)
-        throw orvo::Error(orvo::errnum::InvalidArgument, QStringLiteral("Stylus"),
-                          QStringLiteral("Invalid window handle"));
-    return widget;
-}
 
 QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
@@ -108,15 +95,8 @@ QObject* clsSetting::Frame() const {
 }
 
 void clsSetting::Draw(QObject* o) {
-    QWidget* panel = panelWidget(o);
-    if (!m_window)
-        throw orvo::Error(orvo::errnum::ObjectRequired, QStringLiteral("Stylus"),
-                          QStringLiteral("The window was unloaded"));
-    m_window->setParent(panel, Qt::Widget);
-    m_window->setGeometry(twipsToPixels(m_x), twipsToPixels(m_y), twipsToPixels(m_width),
-                          twipsToPixels(m_height));
-    invoke(o, QStringLiteral("Refresh"));
-    m_window->show();
+    orvo::plugin_kit::showInPanel(m_window.data(), o, QRect(m_x, m_y, m_width, m_height),
+                                  QStringLiteral("Stylus"));
 }
 
 void clsSetting::UpdateValue(const QVariant& Pages) {
