@@ -49,7 +49,9 @@ frmTrend::frmTrend(QWidget* parent)
     connect(m_cboWindow, &QComboBox::currentIndexChanged, this,
             [this] { Q_EMIT windowChanged(windowLength()); });
 
-    // Viewing above the chart; the series, recording and export below it.
+    // Viewing above the chart; below it a full-width line per series (its
+    // latest value and the window's range are the widest text here), then
+    // recording and export.
     auto* controls = new QHBoxLayout;
     controls->addWidget(m_cboWindow);
     for (QPushButton* b : {m_cmdPause, m_cmdZoomIn, m_cmdZoomOut, m_cmdEarlier, m_cmdLater})
@@ -59,14 +61,16 @@ frmTrend::frmTrend(QWidget* parent)
     m_seriesRow->layout()->setContentsMargins(0, 0, 0, 0);
     m_seriesRow->layout()->setSpacing(0);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_seriesRow, 1);
     for (QPushButton* b : {m_cmdRecord, m_cmdExportCsv, m_cmdExportPng})
-        bottom->addWidget(b, 0, Qt::AlignBottom);
+        bottom->addWidget(b);
+    bottom->addStretch();
 
     auto* column = new QVBoxLayout(m_freTrend);
     column->setContentsMargins(6, 2, 6, 2);
+    column->setSpacing(2);
     column->addLayout(controls);
     column->addWidget(m_chart, 1);
+    column->addWidget(m_seriesRow);
     column->addLayout(bottom);
     column->addWidget(m_lblMessage);
     auto* outer = new QVBoxLayout(this);

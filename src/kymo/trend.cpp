@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -72,6 +73,7 @@ void clsTrend::connectWindow() {
     connect(w->cmdZoomOut(), &QPushButton::clicked, this, [this] { zoom(2.0); });
     connect(w->cmdEarlier(), &QPushButton::clicked, this, [this] { pan(-0.5); });
     connect(w->cmdLater(), &QPushButton::clicked, this, [this] { pan(0.5); });
+    connect(w->chart(), &TrendChart::viewChanged, this, &clsTrend::setView);
     // Toggled, not clicked: keys and assistive tools toggle it too.
     connect(w->cmdRecord(), &QPushButton::toggled, this, [this](bool on) {
         if (on != m_recording.isOpen())
@@ -249,13 +251,30 @@ void clsTrend::zoom(double factor) {
 
 // Moving in time holds the view where it was put.
 void clsTrend::pan(double fraction) {
-    const qint64 latest = m_store.latestTime();
-    const qint64 end = std::min<qint64>(visibleEnd() + qint64(double(m_span) * fraction), latest);
-    if (m_window)
-        m_window->cmdPause()->setChecked(true);
-    m_paused = true;
-    m_end = end;
+    holdAt(visibleEnd() + qint64(double(m_span) * fraction));
     redraw();
+}
+
+// The wheel or a drag on the chart: a view that still reaches the newest
+// sample keeps following it, any other is held where it was put.
+void clsTrend::setView(qint64 from, qint64 to) {
+    if (m_channels.empty())
+        return;
+    m_span = std::clamp<qint64>(to - from, 10000, Day);
+    if (to < m_store.latestTime())
+        holdAt(to);
+    else if (m_paused)
+        m_end = m_store.latestTime();
+    redraw();
+}
+
+void clsTrend::holdAt(qint64 end) {
+    m_end = std::min<qint64>(end, m_store.latestTime());
+    m_paused = true;
+    if (m_window) {
+        const QSignalBlocker quiet(m_window->cmdPause());
+        m_window->cmdPause()->setChecked(true);
+    }
 }
 
 void clsTrend::redraw() {

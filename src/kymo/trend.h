@@ -83,6 +83,8 @@ private:
     void setWindow(qint64 ms);
     void zoom(double factor);
     void pan(double fraction);
+    void setView(qint64 from, qint64 to);
+    void holdAt(qint64 end);
     void endRecording(const QString& text);
     void status(const QString& text);
     void setMessage(const QString& text);

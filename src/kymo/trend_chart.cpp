@@ -1,7 +1,5 @@
 #include "kymo/trend_chart.h"
 
-#include <QDateTime>
-#include <QLegendMarker>
 #include <cmath>
 #include <limits>
 
@@ -13,93 +11,97 @@ const QList<QColor> Colors = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28)
                               QColor(0x2c, 0xa0, 0x2c), QColor(0x94, 0x67, 0xbd),
                               QColor(0xff, 0x7f, 0x0e), QColor(0x8c, 0x56, 0x4b)};
 
+// The chart's keys are seconds, as its date-time ticker counts them.
+double seconds(qint64 ms) {
+    return double(ms) / 1000.0;
+}
+
 } // namespace
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(parent), m_time(new QDateTimeAxis) {
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     setObjectName(QStringLiteral("chtTrend"));
-    auto* c = new QChart;
-    c->legend()->setAlignment(Qt::AlignTop);
-    c->setMargins(QMargins(2, 2, 2, 2));
-    m_time->setFormat(QStringLiteral("HH:mm:ss"));
-    m_time->setTickCount(6);
-    c->addAxis(m_time, Qt::AlignBottom);
-    setChart(c);
-    setRenderHint(QPainter::Antialiasing, false);
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
+    ticker->setTickCount(6);
+    xAxis->setTicker(ticker);
+    legend->setVisible(true);
+    legend->setBrush(QColor(255, 255, 255, 200));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    // Only time zooms and moves: the value axes fit what is shown.
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDrag(Qt::Horizontal);
+    axisRect()->setRangeZoom(Qt::Horizontal);
+    axisRect()->setRangeDragAxes(QList<QCPAxis*>{xAxis});
+    axisRect()->setRangeZoomAxes(QList<QCPAxis*>{xAxis});
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &TrendChart::timeMoved);
 }
 
 void TrendChart::setLines(const QList<Line>& lines) {
-    chart()->removeAllSeries();
-    for (QValueAxis* axis : std::as_const(m_axes))
-        chart()->removeAxis(axis), delete axis;
+    clearGraphs();
+    for (QCPAxis* axis : std::as_const(m_axes))
+        if (axis != yAxis && axis != yAxis2)
+            axisRect()->removeAxis(axis);
     m_axes.clear();
+    yAxis2->setVisible(false);
     m_lines.clear();
     for (int i = 0; i < lines.size(); ++i) {
-        QValueAxis*& axis = m_axes[lines[i].unit];
-        if (!axis) {
-            axis = new QValueAxis;
-            axis->setTitleText(lines[i].unit);
-            chart()->addAxis(axis, m_axes.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
-        }
-        Drawn drawn;
-        drawn.color = Colors[i % Colors.size()];
-        drawn.axis = axis;
-        m_lines.push_back(drawn);
-        run(m_lines.back(), 0, lines[i].name); // the legend's entry
+        QCPGraph* graph = addGraph(xAxis, valueAxis(lines[i].unit));
+        graph->setName(lines[i].name);
+        graph->setPen(QPen(Colors[i % Colors.size()], 1));
+        m_lines.push_back(Drawn{graph, 0});
     }
+    replot();
 }
 
-QLineSeries* TrendChart::run(Drawn& drawn, int index, const QString& name) {
-    while (int(drawn.runs.size()) <= index) {
-        auto* series = new QLineSeries;
-        series->setName(name);
-        QPen pen(drawn.color);
-        pen.setWidth(1); // thin lines take the fast path of the raster painter
-        series->setPen(pen);
-        chart()->addSeries(series);
-        series->attachAxis(m_time);
-        series->attachAxis(drawn.axis);
-        if (!drawn.runs.empty())
-            for (QLegendMarker* marker : chart()->legend()->markers(series))
-                marker->setVisible(false);
-        drawn.runs.push_back(series);
-    }
-    return drawn.runs[std::size_t(index)];
+// The first unit on the left, the second on the right, then alternating.
+QCPAxis* TrendChart::valueAxis(const QString& unit) {
+    QCPAxis*& axis = m_axes[unit];
+    if (axis)
+        return axis;
+    const qsizetype n = m_axes.size();
+    if (n == 1)
+        axis = yAxis;
+    else if (n == 2)
+        axis = yAxis2;
+    else
+        axis = axisRect()->addAxis(n % 2 ? QCPAxis::atLeft : QCPAxis::atRight);
+    axis->setVisible(true);
+    axis->setTickLabels(true);
+    axis->setLabel(unit);
+    return axis;
 }
 
 void TrendChart::showPoints(const QList<QList<QPointF>>& points, qint64 from, qint64 to) {
-    m_time->setRange(QDateTime::fromMSecsSinceEpoch(from), QDateTime::fromMSecsSinceEpoch(to));
+    m_showing = true;
+    xAxis->setRange(seconds(from), seconds(to));
+    m_showing = false;
     for (std::size_t i = 0; i < m_lines.size() && qsizetype(i) < points.size(); ++i) {
-        Drawn& drawn = m_lines[i];
-        const QString name = drawn.runs.front()->name();
-        int used = 0;
-        QList<QPointF> current;
-        const auto flush = [&] {
-            if (!current.isEmpty())
-                run(drawn, used++, name)->replace(current);
-            current.clear();
-        };
+        QVector<QCPGraphData> data;
+        data.reserve(points[qsizetype(i)].size());
+        int runs = 0;
+        bool broken = true;
         for (const QPointF& p : points[qsizetype(i)]) {
-            if (std::isnan(p.y()))
-                flush();
-            else
-                current.append(p);
+            data.append(QCPGraphData(p.x() / 1000.0, p.y()));
+            if (!std::isnan(p.y()) && broken)
+                ++runs;
+            broken = std::isnan(p.y());
         }
-        flush();
-        for (std::size_t k = std::size_t(used); k < drawn.runs.size(); ++k)
-            if (drawn.runs[k]->count() > 0)
-                drawn.runs[k]->clear();
-        drawn.used = used;
+        m_lines[i].graph->data()->set(data, true);
+        m_lines[i].runs = runs;
     }
     fitAxes(points);
+    replot();
 }
 
 void TrendChart::fitAxes(const QList<QList<QPointF>>& points) {
-    QHash<QValueAxis*, std::pair<double, double>> ranges;
+    QHash<QCPAxis*, std::pair<double, double>> ranges;
     for (std::size_t i = 0; i < m_lines.size() && qsizetype(i) < points.size(); ++i) {
-        auto it = ranges.find(m_lines[i].axis);
+        QCPAxis* axis = m_lines[i].graph->valueAxis();
+        auto it = ranges.find(axis);
         if (it == ranges.end())
-            it = ranges.insert(m_lines[i].axis, {std::numeric_limits<double>::infinity(),
-                                                 -std::numeric_limits<double>::infinity()});
+            it = ranges.insert(axis, {std::numeric_limits<double>::infinity(),
+                                      -std::numeric_limits<double>::infinity()});
         for (const QPointF& p : points[qsizetype(i)]) {
             if (std::isnan(p.y()))
                 continue;
@@ -116,18 +118,25 @@ void TrendChart::fitAxes(const QList<QList<QPointF>>& points) {
     }
 }
 
+void TrendChart::timeMoved(const QCPRange& range) {
+    if (!m_showing)
+        Q_EMIT viewChanged(qint64(std::llround(range.lower * 1000.0)),
+                           qint64(std::llround(range.upper * 1000.0)));
+}
+
 int TrendChart::columns() const {
-    const int plot = int(chart()->plotArea().width());
+    const int plot = axisRect()->width();
     return std::max(plot > 0 ? plot : width(), 100);
 }
 
 int TrendChart::runCount(int line) const {
-    return line >= 0 && std::size_t(line) < m_lines.size() ? m_lines[std::size_t(line)].used : 0;
+    return line >= 0 && std::size_t(line) < m_lines.size() ? m_lines[std::size_t(line)].runs : 0;
 }
 
-QValueAxis* TrendChart::axisOf(int line) const {
-    return line >= 0 && std::size_t(line) < m_lines.size() ? m_lines[std::size_t(line)].axis
-                                                           : nullptr;
+QCPAxis* TrendChart::axisOf(int line) const {
+    return line >= 0 && std::size_t(line) < m_lines.size()
+               ? m_lines[std::size_t(line)].graph->valueAxis()
+               : nullptr;
 }
 
 } // namespace kymo

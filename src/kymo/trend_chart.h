@@ -1,22 +1,22 @@
 #pragma once
 
-#include <QChartView>
+#include "kymo/custom_plot.h"
+
 #include <QColor>
-#include <QDateTimeAxis>
 #include <QHash>
-#include <QLineSeries>
 #include <QList>
 #include <QPointF>
 #include <QString>
-#include <QValueAxis>
 #include <vector>
 
 namespace kymo {
 
-// The chart of a trend: time along the bottom, one value axis per unit, a
-// line per series. A series is drawn as one line per unbroken run of
-// points, so a break (a point with NaN as y) shows as a gap.
-class TrendChart : public QChartView {
+// The chart of a trend: time along the bottom (HH:mm:ss), one value axis per
+// unit, a graph per series. A point with NaN as y breaks its line, so a gap
+// in the data shows as a gap. The wheel zooms the time axis about the
+// pointer and dragging moves it; what the person asks for comes out as
+// viewChanged, and the owner answers with the points for that view.
+class TrendChart : public QCustomPlot {
     Q_OBJECT
 
 public:
@@ -36,24 +36,26 @@ public:
     // nothing to see.
     int columns() const;
 
-    // Not for drawing: the runs drawn for a line, for tests.
+    // Not for drawing: the unbroken runs drawn for a line, for tests.
     int runCount(int line) const;
-    QValueAxis* axisOf(int line) const;
-    QDateTimeAxis* timeAxis() const { return m_time; }
+    QCPAxis* axisOf(int line) const;
+
+Q_SIGNALS:
+    // The person zoomed or moved the time axis (milliseconds since the epoch).
+    void viewChanged(qint64 from, qint64 to);
 
 private:
     struct Drawn {
-        QColor color;
-        QValueAxis* axis = nullptr;
-        std::vector<QLineSeries*> runs;
-        int used = 0;
+        QCPGraph* graph = nullptr;
+        int runs = 0;
     };
-    QLineSeries* run(Drawn& drawn, int index, const QString& name);
+    QCPAxis* valueAxis(const QString& unit);
+    void timeMoved(const QCPRange& range);
     void fitAxes(const QList<QList<QPointF>>& points);
 
-    QDateTimeAxis* m_time;
-    QHash<QString, QValueAxis*> m_axes; // by unit
+    QHash<QString, QCPAxis*> m_axes; // by unit
     std::vector<Drawn> m_lines;
+    bool m_showing = false; // the range is ours, not the person's
 };
 
 } // namespace kymo

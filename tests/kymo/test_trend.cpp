@@ -3,10 +3,11 @@
 // simulated demo meter answers.
 #include "stylus/meter_bench.h"
 
-#include <QChartView>
+#include "kymo/custom_plot.h"
+
 #include <QDir>
-#include <QLineSeries>
 #include <QTest>
+#include <cmath>
 
 using namespace orvo;
 using test::Listed;
@@ -65,12 +66,19 @@ struct TrendBench : MeterBench {
     QString seriesText(int i) const {
         return window(0)->findChild<QLabel*>(QString("lblSeries%1").arg(i))->text();
     }
-    // The non-empty lines the chart draws for a series.
+    QCustomPlot* chart() const { return window(0)->findChild<QCustomPlot*>("chtTrend"); }
+    // The unbroken runs of points the chart draws for a series.
     int runs(const QString& name) const {
         int n = 0;
-        for (QAbstractSeries* s : window(0)->findChild<QChartView*>()->chart()->series())
-            if (s->name() == name && static_cast<QLineSeries*>(s)->count() > 0)
-                ++n;
+        for (int g = 0; g < chart()->graphCount(); ++g) {
+            if (chart()->graph(g)->name() != name)
+                continue;
+            bool broken = true;
+            for (const QCPGraphData& d : *chart()->graph(g)->data()) {
+                n += !std::isnan(d.value) && broken;
+                broken = std::isnan(d.value);
+            }
+        }
         return n;
     }
     QList<QStringList> csv(const QString& path) const {
