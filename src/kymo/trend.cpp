@@ -261,7 +261,9 @@ void clsTrend::setView(qint64 from, qint64 to) {
     if (m_channels.empty())
         return;
     m_span = std::clamp<qint64>(to - from, 10000, Day);
-    if (to < m_store.latestTime())
+    // Within a pixel of the newest sample still reaches it.
+    const qint64 pixel = m_window ? m_span / m_window->chart()->columns() : 0;
+    if (to + pixel < m_store.latestTime())
         holdAt(to);
     else if (m_paused)
         m_end = m_store.latestTime();

@@ -20,9 +20,9 @@ double seconds(qint64 ms) {
 
 TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     setObjectName(QStringLiteral("chtTrend"));
+    setAccessibleName(QStringLiteral("Trend chart"));
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
-    ticker->setTickCount(6);
     xAxis->setTicker(ticker);
     legend->setVisible(true);
     legend->setBrush(QColor(255, 255, 255, 200));
@@ -91,6 +91,8 @@ void TrendChart::showPoints(const QList<QList<QPointF>>& points, qint64 from, qi
         m_lines[i].runs = runs;
     }
     fitAxes(points);
+    // About one label per 120 pixels, so that no two "HH:mm:ss" touch.
+    xAxis->ticker()->setTickCount(std::max(2, columns() / 120));
     replot();
 }
 

@@ -6,6 +6,7 @@
 #include "kymo/custom_plot.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <cmath>
 
@@ -91,6 +92,35 @@ struct TrendBench : MeterBench {
                 rows << QString::fromUtf8(line.trimmed()).split(',');
         return rows;
     }
+    // The window at its size in the shipped list (9900 x 6000 twips).
+    void showShipped() {
+        window(0)->resize(660, 400);
+        window(0)->show();
+        QCoreApplication::sendPostedEvents();
+    }
+    QCPRange view() const { return chart()->xAxis->range(); }
+    bool paused() const { return button(0, "cmdPause")->isChecked(); }
+    // The wheel turned by steps (up zooms in) with the pointer at x.
+    void wheel(double x, int steps) {
+        const QPointF at(x, chart()->axisRect()->center().y());
+        QWheelEvent e(at, chart()->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(chart(), &e);
+    }
+    // The left button pressed at x, moved by dx and let go.
+    void drag(double x, double dx) {
+        const double y = chart()->axisRect()->center().y();
+        const auto send = [this, y](QEvent::Type type, double at, Qt::MouseButton button,
+                                    Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at, y), chart()->mapToGlobal(QPointF(at, y)), button, held,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(chart(), &e);
+        };
+        send(QEvent::MouseButtonPress, x, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, x + dx / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, x + dx, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, x + dx, Qt::LeftButton, Qt::NoButton);
+    }
     QString recordingPath() const {
         const QDir dir(data.filePath("ORVO/Recordings"));
         const QStringList files = dir.entryList({"*.csv"});
@@ -115,6 +145,10 @@ private Q_SLOTS:
     void unknownNamesAreSkippedOrDropThePlugin_data();
     void unknownNamesAreSkippedOrDropThePlugin();
     void exportsTheVisibleWindow();
+    void theTimeAxisHasReadableLabels();
+    void theWheelZoomsTimeAboutThePointer();
+    void draggingMovesBackInTimeAndHolds();
+    void nothingIsClippedAtTheShippedSize();
 };
 
 void TestTrend::recordsOneRowPerNotificationAsTesselShowsIt() {
@@ -252,6 +286,98 @@ void TestTrend::exportsTheVisibleWindow() {
     QImage image(png);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 100);
+}
+
+void TestTrend::theTimeAxisHasReadableLabels() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.tick(20);
+    QCustomPlot* chart = b.chart();
+    const QList<QString> labels = chart->xAxis->tickVectorLabels();
+    QVERIFY2(labels.size() >= 2, qPrintable(QStringList(labels).join(' ')));
+    QVERIFY(chart->xAxis->visible() && chart->xAxis->tickLabels());
+    const QRegularExpression time("^\\d\\d:\\d\\d:\\d\\d$");
+    int width = 0;
+    for (const QString& label : labels) {
+        QVERIFY2(time.match(label).hasMatch(), qPrintable(label));
+        width += QFontMetrics(chart->xAxis->tickLabelFont()).horizontalAdvance(label + "  ");
+    }
+    QVERIFY2(width < chart->axisRect()->width(), "labels side by side without touching");
+    QVERIFY(chart->xAxis->range().contains(double(b.clock.now) / 1000.0 - 1));
+}
+
+void TestTrend::theWheelZoomsTimeAboutThePointer() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.tick(240); // two minutes
+    QCOMPARE(b.view().size(), 600.0);
+    // At the newest sample the view zooms and keeps following.
+    b.wheel(b.chart()->axisRect()->right() - 1, 2);
+    QVERIFY2(qAbs(b.view().size() - 600 * 0.85 * 0.85) < 1,
+             qPrintable(QString::number(b.view().size())));
+    QVERIFY(!b.paused());
+    b.tick(4);
+    QCOMPARE(b.view().upper, double(b.clock.now) / 1000.0);
+    // Anywhere else it zooms about the pointer and holds there.
+    const double middle = b.chart()->axisRect()->center().x();
+    const double at = b.chart()->xAxis->pixelToCoord(middle);
+    b.wheel(middle, 3);
+    QVERIFY(b.paused());
+    QVERIFY(b.view().size() < 600 * 0.85 * 0.85 * 0.7);
+    QVERIFY(qAbs(b.chart()->xAxis->pixelToCoord(middle) - at) < 1);
+    const QCPRange held = b.view();
+    b.tick(4);
+    QCOMPARE(b.view(), held);
+    // Zooming out stops at a day.
+    b.wheel(middle, -60);
+    QCOMPARE(b.view().size(), 24 * 3600.0);
+}
+
+void TestTrend::draggingMovesBackInTimeAndHolds() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.tick(240);
+    const QCPRange before = b.view();
+    const double perPixel = before.size() / b.chart()->axisRect()->width();
+    b.drag(b.chart()->axisRect()->center().x(), 100);
+    QVERIFY(b.paused());
+    QVERIFY2(qAbs(b.view().upper - (before.upper - 100 * perPixel)) < 2 * perPixel,
+             qPrintable(QString::number(b.view().upper - before.upper)));
+    QCOMPARE(b.view().size(), before.size());
+    b.tick(4);
+    QVERIFY(b.view().upper < before.upper);
+    QCOMPARE(b.runs("CO2"), 1);
+    // Pause off: back to the newest sample.
+    b.button(0, "cmdPause")->setChecked(false);
+    QCOMPARE(b.view().upper, double(b.clock.now) / 1000.0);
+}
+
+void TestTrend::nothingIsClippedAtTheShippedSize() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.tick(20);
+    QWidget* frame = b.window(0)->findChild<QWidget*>("freTrend");
+    QList<QWidget*> shown;
+    for (const char* name : {"lblSeries0", "lblSeries1"})
+        shown << b.window(0)->findChild<QLabel*>(name);
+    for (const char* name : {"cmdRecord", "cmdExportCsv", "cmdExportPng", "cmdLater"})
+        shown << b.button(0, name);
+    shown << b.chart();
+    const auto inFrame = [frame](QWidget* w) {
+        return QRect(w->mapTo(frame, QPoint(0, 0)), w->size());
+    };
+    for (QWidget* w : shown) {
+        QVERIFY2(frame->rect().contains(inFrame(w)), qPrintable(w->objectName()));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        for (QWidget* other : shown)
+            QVERIFY2(other == w || !inFrame(w).intersects(inFrame(other)),
+                     qPrintable(w->objectName() + " overlaps " + other->objectName()));
+    }
 }
 
 QTEST_MAIN(TestTrend)
