@@ -15,14 +15,15 @@ constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
 SampleStore::SampleStore(int series, std::int64_t fullSpanMs, std::int64_t bucketMs,
                          std::int64_t historyMs)
     : m_series(std::max(series, 0)), m_fullSpan(fullSpanMs),
-      m_bucketMs(std::max<std::int64_t>(bucketMs, 1)), m_historyMs(historyMs) {}
+      m_bucketMs(std::max<std::int64_t>(bucketMs, 1)), m_historyMs(historyMs),
+      m_values(static_cast<std::size_t>(m_series)) {}
 
 void SampleStore::append(std::int64_t time, const std::vector<double>& values) {
-    Row row{time, values};
-    row.values.resize(static_cast<std::size_t>(m_series), Nan);
-    if (!m_rows.empty() && time < m_rows.back().time)
-        row.time = m_rows.back().time;
-    m_rows.push_back(std::move(row));
+    m_times.push_back(m_times.empty() ? time : std::max(time, m_times.back()));
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        m_values[i].push_back(i < values.size() ? values[i] : Nan);
+        take(m_recent, m_times.back(), i, m_values[i].back());
+    }
     fold();
 }
 
@@ -36,48 +37,57 @@ void SampleStore::setFullSpan(std::int64_t ms) {
 }
 
 void SampleStore::clear() {
-    m_rows.clear();
+    m_times.clear();
+    for (auto& column : m_values)
+        column.clear();
     m_buckets.clear();
+    m_recent.clear();
 }
 
 // Rows that left the full span go into buckets; buckets past the history go.
 void SampleStore::fold() {
-    if (m_rows.empty())
+    if (m_times.empty())
         return;
-    const std::int64_t newest = m_rows.back().time;
-    while (m_rows.size() > 1 && m_rows.front().time < newest - m_fullSpan) {
-        foldRow(m_rows.front());
-        m_rows.pop_front();
-    }
+    const std::int64_t newest = m_times.back();
+    while (m_times.size() > 1 && m_times.front() < newest - m_fullSpan)
+        foldFront();
+    while (!m_recent.empty() && m_recent.front().start + m_bucketMs <= m_times.front())
+        m_recent.pop_front();
     while (!m_buckets.empty() && m_buckets.front().start + m_bucketMs < newest - m_historyMs)
         m_buckets.pop_front();
 }
 
-void SampleStore::foldRow(const Row& row) {
-    const std::int64_t start = row.time - (((row.time % m_bucketMs) + m_bucketMs) % m_bucketMs);
-    if (m_buckets.empty() || m_buckets.back().start != start) {
-        const auto n = static_cast<std::size_t>(m_series);
-        m_buckets.push_back(Bucket{start, std::vector<double>(n, Nan), std::vector<double>(n, Nan),
-                                   std::vector<bool>(n, false)});
-    }
-    Bucket& bucket = m_buckets.back();
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-        const double v = row.values[i];
-        if (std::isnan(v)) {
-            bucket.gap[i] = true;
-            continue;
-        }
-        bucket.min[i] = std::isnan(bucket.min[i]) ? v : std::min(bucket.min[i], v);
-        bucket.max[i] = std::isnan(bucket.max[i]) ? v : std::max(bucket.max[i], v);
+void SampleStore::foldFront() {
+    const std::int64_t time = m_times.front();
+    m_times.pop_front();
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        take(m_buckets, time, i, m_values[i].front());
+        m_values[i].pop_front();
     }
 }
 
-template <typename Visit>
-void SampleStore::visit(int series, std::int64_t from, std::int64_t to, Visit f) const {
-    if (series < 0 || series >= m_series)
+// Times come in order, so a row's bucket is the last one or a new one.
+void SampleStore::take(std::deque<Bucket>& buckets, std::int64_t time, std::size_t series,
+                       double v) {
+    const std::int64_t start = time - (((time % m_bucketMs) + m_bucketMs) % m_bucketMs);
+    if (buckets.empty() || buckets.back().start != start) {
+        const auto n = static_cast<std::size_t>(m_series);
+        buckets.push_back(Bucket{start, std::vector<double>(n, Nan), std::vector<double>(n, Nan),
+                                 std::vector<bool>(n, false)});
+    }
+    Bucket& bucket = buckets.back();
+    if (std::isnan(v)) {
+        bucket.gap[series] = true;
         return;
-    const auto s = static_cast<std::size_t>(series);
-    for (const Bucket& b : m_buckets) {
+    }
+    bucket.min[series] = std::isnan(bucket.min[series]) ? v : std::min(bucket.min[series], v);
+    bucket.max[series] = std::isnan(bucket.max[series]) ? v : std::max(bucket.max[series], v);
+}
+
+template <typename Visit>
+void SampleStore::visitBuckets(const std::deque<Bucket>& buckets, std::size_t s, std::int64_t from,
+                               std::int64_t to, Visit f) const {
+    for (const Bucket& b : buckets) {
         if (b.start + m_bucketMs < from || b.start > to)
             continue;
         if (!std::isnan(b.min[s])) {
@@ -87,10 +97,18 @@ void SampleStore::visit(int series, std::int64_t from, std::int64_t to, Visit f)
         if (b.gap[s])
             f(QPointF(double(b.start + m_bucketMs / 2), Nan));
     }
-    auto first = std::lower_bound(m_rows.begin(), m_rows.end(), from,
-                                  [](const Row& r, std::int64_t t) { return r.time < t; });
-    for (auto it = first; it != m_rows.end() && it->time <= to; ++it)
-        f(QPointF(double(it->time), it->values[s]));
+}
+
+template <typename Visit>
+void SampleStore::visit(int series, std::int64_t from, std::int64_t to, Visit f) const {
+    if (series < 0 || series >= m_series)
+        return;
+    const auto s = static_cast<std::size_t>(series);
+    visitBuckets(m_buckets, s, from, to, f);
+    auto time = std::lower_bound(m_times.begin(), m_times.end(), from);
+    auto value = m_values[s].begin() + (time - m_times.begin());
+    for (; time != m_times.end() && *time <= to; ++time, ++value)
+        f(QPointF(double(*time), *value));
 }
 
 QList<QPointF> SampleStore::points(int series, std::int64_t from, std::int64_t to) const {
@@ -104,29 +122,48 @@ QList<QPointF> SampleStore::reduced(int series, std::int64_t from, std::int64_t 
     if (columns <= 0 || to <= from)
         return points(series, from, to);
     ColumnReducer reducer(double(from), double(to), columns);
-    visit(series, from, to, [&reducer](const QPointF& p) { reducer.add(p); });
+    const auto add = [&reducer](const QPointF& p) { reducer.add(p); };
+    if ((to - from) / columns >= 4 * m_bucketMs && series >= 0 && series < m_series) {
+        visitBuckets(m_buckets, std::size_t(series), from, to, add);
+        visitBuckets(m_recent, std::size_t(series), from, to, add);
+    } else {
+        visit(series, from, to, add);
+    }
     return reducer.finish();
 }
 
 void SampleStore::forEachRow(
     std::int64_t from, std::int64_t to,
     const std::function<void(std::int64_t, const std::vector<double>&)>& f) const {
-    auto first = std::lower_bound(m_rows.begin(), m_rows.end(), from,
-                                  [](const Row& r, std::int64_t t) { return r.time < t; });
-    for (auto it = first; it != m_rows.end() && it->time <= to; ++it)
-        f(it->time, it->values);
+    const auto first = std::lower_bound(m_times.begin(), m_times.end(), from);
+    std::vector<double> row(m_values.size());
+    for (auto i = std::size_t(first - m_times.begin()); i < m_times.size() && m_times[i] <= to;
+         ++i) {
+        for (std::size_t s = 0; s < m_values.size(); ++s)
+            row[s] = m_values[s][i];
+        f(m_times[i], row);
+    }
+}
+
+double SampleStore::valueAt(int series, std::int64_t time) const {
+    if (series < 0 || series >= m_series)
+        return Nan;
+    const auto after = std::upper_bound(m_times.begin(), m_times.end(), time);
+    if (after == m_times.begin())
+        return Nan;
+    return m_values[std::size_t(series)][std::size_t(after - m_times.begin()) - 1];
 }
 
 std::int64_t SampleStore::latestTime() const {
-    if (!m_rows.empty())
-        return m_rows.back().time;
+    if (!m_times.empty())
+        return m_times.back();
     return m_buckets.empty() ? 0 : m_buckets.back().start;
 }
 
 std::int64_t SampleStore::earliestTime() const {
     if (!m_buckets.empty())
         return m_buckets.front().start;
-    return m_rows.empty() ? 0 : m_rows.front().time;
+    return m_times.empty() ? 0 : m_times.front();
 }
 
 ColumnReducer::ColumnReducer(double from, double to, int columns)

@@ -32,21 +32,23 @@ public:
     // minimum and maximum; a point with NaN as y marks a break.
     QList<QPointF> points(int series, std::int64_t from, std::int64_t to) const;
     // The same points reduced as decimate does, without a copy of them all.
+    // Where a pixel column spans several buckets, the recent rows are read
+    // as their buckets' minimum and maximum too: a day draws from 8,640
+    // buckets instead of 172,800 rows, and still shows every extreme.
     QList<QPointF> reduced(int series, std::int64_t from, std::int64_t to, int columns) const;
+    // A series' value in the last row at or before time; NaN in a break or
+    // where no row is held.
+    double valueAt(int series, std::int64_t time) const;
     // The rows still held as they came, between from and to.
     void forEachRow(std::int64_t from, std::int64_t to,
                     const std::function<void(std::int64_t, const std::vector<double>&)>& f) const;
     std::int64_t latestTime() const;
     std::int64_t earliestTime() const;
-    bool empty() const { return m_rows.empty() && m_buckets.empty(); }
-    std::size_t rowCount() const { return m_rows.size(); }
+    bool empty() const { return m_times.empty() && m_buckets.empty(); }
+    std::size_t rowCount() const { return m_times.size(); }
     std::size_t bucketCount() const { return m_buckets.size(); }
 
 private:
-    struct Row {
-        std::int64_t time;
-        std::vector<double> values;
-    };
     struct Bucket {
         std::int64_t start;
         std::vector<double> min;
@@ -55,7 +57,11 @@ private:
     };
 
     void fold();
-    void foldRow(const Row& row);
+    void foldFront();
+    void take(std::deque<Bucket>& buckets, std::int64_t time, std::size_t series, double v);
+    template <typename Visit>
+    void visitBuckets(const std::deque<Bucket>& buckets, std::size_t series, std::int64_t from,
+                      std::int64_t to, Visit f) const;
     template <typename Visit>
     void visit(int series, std::int64_t from, std::int64_t to, Visit f) const;
 
@@ -63,8 +69,13 @@ private:
     std::int64_t m_fullSpan;
     std::int64_t m_bucketMs;
     std::int64_t m_historyMs;
-    std::deque<Row> m_rows;
+    // The rows as they came, a column per series: a redraw reads one
+    // series' values in a row, without a heap block per sample.
+    std::deque<std::int64_t> m_times;
+    std::vector<std::deque<double>> m_values;
     std::deque<Bucket> m_buckets;
+    // The rows above in buckets as well, kept while their rows are.
+    std::deque<Bucket> m_recent;
 };
 
 // Points in time order reduced to their minimum and maximum per pixel column

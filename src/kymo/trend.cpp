@@ -289,18 +289,20 @@ void clsTrend::redraw() {
     for (int i = 0; i < int(m_channels.size()); ++i)
         points.append(m_store.reduced(i, from, to, columns));
     m_window->chart()->showPoints(points, from, to);
-    showLatest(points);
+    showLatest(points, to);
 }
 
-void clsTrend::showLatest(const QList<QList<QPointF>>& points) {
+// The latest value is the last row's, not the last point drawn: a column's
+// last point may be its minimum or maximum.
+void clsTrend::showLatest(const QList<QList<QPointF>>& points, qint64 to) {
     for (int i = 0; i < int(m_channels.size()); ++i) {
         QLabel* label = m_window->lblSeries(i);
         if (!label)
             continue;
         const auto& format = m_channels[std::size_t(i)].format;
-        double low = Nan, high = Nan, latest = Nan;
+        double low = Nan, high = Nan;
+        const double latest = m_store.valueAt(i, to);
         for (const QPointF& p : points[i]) {
-            latest = p.y();
             if (std::isnan(p.y()))
                 continue;
             low = std::isnan(low) ? p.y() : std::min(low, p.y());

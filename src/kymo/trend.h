@@ -88,7 +88,7 @@ private:
     void endRecording(const QString& text);
     void status(const QString& text);
     void setMessage(const QString& text);
-    void showLatest(const QList<QList<QPointF>>& points);
+    void showLatest(const QList<QList<QPointF>>& points, qint64 to);
     void connectWindow();
 
     QPointer<frmTrend> m_window;

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void historyBeyondADayIsDropped();
     void aFailedReadStaysABreak();
     void decimatingKeepsExtremesAndBreaks();
+    void aWideViewOfRecentRowsKeepsExtremesAndBreaks();
     void aRecordingHasAHeaderAndWholeRows();
     void fileNamesHoldNoPathCharacters();
 };
@@ -126,6 +127,39 @@ void TestSampleStore::decimatingKeepsExtremesAndBreaks() {
         1);
     for (int i = 1; i < few.size(); ++i)
         QVERIFY(few[i].x() >= few[i - 1].x());
+}
+
+// A day held as it came, seen at 600 columns: read through buckets, the
+// reduction still holds each extreme, the break, and the order of time.
+void TestSampleStore::aWideViewOfRecentRowsKeepsExtremesAndBreaks() {
+    const std::int64_t day = 24 * 3600 * 1000LL;
+    SampleStore store(2, day, 10000, day);
+    for (std::int64_t t = 0; t <= day; t += 500) {
+        const double v = t == 40000500 ? 5000.0
+                         : t == 3500   ? -1.0
+                                       : 400.0 + double(t % 13000) / 1000;
+        store.append(t, {v, t >= 50000000 && t < 50002000 ? Nan : v});
+    }
+    const QList<QPointF> wide = store.reduced(1, 0, day, 600);
+    const QList<QPointF> all = store.points(1, 0, day);
+    QVERIFY(wide.size() <= 5 * 600);
+    QCOMPARE(highest(wide), 5000.0);
+    QCOMPARE(lowest(wide), -1.0);
+    QCOMPARE(
+        std::count_if(wide.begin(), wide.end(), [](const QPointF& p) { return std::isnan(p.y()); }),
+        1);
+    for (int i = 1; i < wide.size(); ++i)
+        QVERIFY(wide[i].x() >= wide[i - 1].x());
+    // Column by column, the same range as reducing every row.
+    const QList<QPointF> exact = kymo::decimate(all, 0, double(day), 600);
+    QCOMPARE(highest(store.reduced(0, 0, day, 600)), highest(exact));
+    QCOMPARE(lowest(store.reduced(0, 0, day, 600)),
+             lowest(kymo::decimate(store.points(0, 0, day), 0, double(day), 600)));
+    // The latest value is the row's, at any end of view.
+    QCOMPARE(store.valueAt(0, day), 402.0);
+    QCOMPARE(store.valueAt(0, 40000700), 5000.0);
+    QVERIFY(std::isnan(store.valueAt(1, 50001000)));
+    QVERIFY(std::isnan(store.valueAt(0, -1)));
 }
 
 void TestSampleStore::aRecordingHasAHeaderAndWholeRows() {
