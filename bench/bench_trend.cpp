@@ -2,11 +2,11 @@
 // library: a day of three series at two samples a second (172,800 points
 // each) redrawn into an offscreen pixmap of the shipped chart's size, by Qt
 // Charts and by QCustomPlot, fed every point or fed our store's reduction to
-// pixel columns; and the memory the sample store holds after 10 minutes
-// against after 24 hours of samples at the default 10-minute window.
+// pixel columns; and the memory the sample store holds after 10 minutes,
+// 24 hours and 48 hours of samples at the default 10-minute window.
 // Run from the build folder: QT_QPA_PLATFORM=offscreen bench/bench_trend
-// (run the memory figures one per process: --benchmark_filter=StoreMemory/10$
-// and --benchmark_filter=StoreMemory/1440).
+// (the memory figures one per process: --benchmark_filter=StoreMemory/10/,
+// then StoreMemory/1440/ and StoreMemory/2880/).
 #include "kymo/sample_store.h"
 #include "kymo/trend_chart.h"
 
@@ -240,7 +240,12 @@ void BM_StoreMemory(benchmark::State& state) {
         state.counters["rss_KiB"] = residentKiB();
     }
 }
-BENCHMARK(BM_StoreMemory)->Arg(10)->Arg(24 * 60)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StoreMemory)
+    ->Arg(10)
+    ->Arg(24 * 60)
+    ->Arg(48 * 60)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

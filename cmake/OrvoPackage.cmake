@@ -12,6 +12,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://norvane.example/)
+# dpkg-shlibdeps names what the binaries and plug-ins link, among them
+# libqcustomplot2.1-qt6 for the trend plug-in's chart.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt finds its windowing system through a plug-in that no binary links.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
