@@ -5,6 +5,7 @@
 
 #include "kymo/custom_plot.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
@@ -191,8 +192,11 @@ void TestTrend::recordsOneRowPerNotificationAsTesselShowsIt() {
 void TestTrend::failedReadsLeaveABreak() {
     TrendBench b;
     b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.window(0)->findChild<QComboBox*>("cboWindow")->setCurrentIndex(0); // a minute
     b.tick(6);
     QCOMPARE(b.runs("CO2"), 1);
+    const qint64 before = b.clock.now;
     b.meter->scheduleFault(SimulatedMeter::Fault::TimeOut, -1);
     b.tick(6);
     b.meter->resetFaults();
@@ -200,6 +204,20 @@ void TestTrend::failedReadsLeaveABreak() {
     QCOMPARE(b.runs("CO2"), 2);
     QCOMPARE(b.runs("Temperature"), 2);
     QVERIFY(b.seriesText(0).startsWith("CO2: " + b.shown(1)));
+    // On screen: no line crosses the middle of the gap, where one crossed before it.
+    const QImage image = b.chart()->grab().toImage();
+    const QRect plot = b.chart()->axisRect()->rect();
+    const auto lineAt = [&](qint64 ms) {
+        const int x = int(b.chart()->xAxis->coordToPixel(double(ms) / 1000.0));
+        for (int y = plot.top() + 1; y < plot.bottom(); ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - c.blue()) > 60)
+                return true; // blue CO2 or red temperature, not grey grid
+        }
+        return false;
+    };
+    QVERIFY(lineAt(before - 1250));
+    QVERIFY(!lineAt(before + 1750));
 }
 
 void TestTrend::aDisconnectEndsTheRecordingWhole() {
