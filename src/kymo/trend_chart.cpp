@@ -87,7 +87,9 @@ void TrendChart::showPoints(const QList<QList<QPointF>>& points, qint64 from, qi
                 ++runs;
             broken = std::isnan(p.y());
         }
-        m_lines[i].graph->data()->set(data, true);
+        // Sorted here: where the buckets meet the rows, a bucket's maximum
+        // may stand after the first row.
+        m_lines[i].graph->data()->set(data, false);
         m_lines[i].runs = runs;
     }
     fitAxes(points);
