@@ -264,7 +264,7 @@ void clsConnectionRouter::removeRegistrations() {
     m_oneShot.clear();
     m_notifiers.clear();
     m_notifierOf.clear();
-    m_pageReaders.clear();
+    forgetReaders();
     emptyWriteQueue();
 }
 
@@ -440,10 +440,12 @@ void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
 
 void clsConnectionRouter::deliverNews(Cycle& cycle) {
     // Taken out of the router first: a registrant may register, queue or drop
-    // everything while it is told.
+    // everything while it is told. The new list takes the buffer the last
+    // cycle emptied, sized for as many owners: no growing while pages are
+    // added.
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
-    // Sized for as many owners as last time: no growing while pages are added.
+    m_notifiers.swap(m_spareNotifiers);
     m_notifiers.reserve(notifiers.size());
     // The owner index is kept from cycle to cycle, as an entry is checked on
     // use; it is only emptied once owners that left crowd it.
@@ -454,9 +456,19 @@ void clsConnectionRouter::deliverNews(Cycle& cycle) {
     for (const clsPluginNotifyer& notifier : notifiers)
         callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
                        [&notifier, &args] { notifier.Notify(args); });
+    notifiers.clear();
+    m_spareNotifiers.swap(notifiers);
 }
 
-void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page) {
+const QList<qint32>& clsConnectionRouter::singlePage(qint32 page) {
+    QList<qint32>& single = m_singlePage[page];
+    if (single.isEmpty())
+        single.append(page);
+    return single;
+}
+
+void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page,
+                                     const QList<qint32>& single) {
     QObject* owner = ownerPointer.data();
     if (!owner)
         return; // nobody to tell
@@ -468,10 +480,14 @@ void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint
         return;
     }
     index = m_notifiers.size();
-    QList<qint32>& single = m_singlePage[page];
-    if (single.isEmpty())
-        single.append(page);
     m_notifiers.emplace_back(ownerPointer, single);
+}
+
+void clsConnectionRouter::tellOwners(const clsPageUpdate& entry) {
+    // Looked up once for all the page's owners.
+    const QList<qint32> single = singlePage(entry.Page());
+    for (const clsUpdateOwner& owner : entry.owners())
+        addPageFor(owner.ownerPointer(), entry.Page(), single);
 }
 
 PontisReply clsConnectionRouter::readPage(qint32 page, bool ram) {
@@ -505,8 +521,7 @@ bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
             return false;
         ++cycle.pagesRead;
         storePage(page, ram, cycle.reply.data());
-        for (const clsUpdateOwner& owner : m_periodic[i].owners())
-            addPageFor(owner.ownerPointer(), page);
+        tellOwners(m_periodic[i]);
         serveOneShots(page, ram);
     }
     return true;
@@ -516,10 +531,9 @@ void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
     for (clsPageUpdate& entry : m_oneShot) {
         if (entry.Page() != page || entry.RAM() != ram)
             continue;
-        for (const clsUpdateOwner& owner : entry.owners()) {
+        if (!entry.owners().empty())
             entry.UpdateFreq(Served);
-            addPageFor(owner.ownerPointer(), page);
-        }
+        tellOwners(entry);
     }
 }
 
@@ -541,8 +555,7 @@ void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
             storePage(page, ram, cycle.reply.data());
             ++cycle.pagesRead;
             m_oneShot[i].UpdateFreq(Served);
-            for (const clsUpdateOwner& owner : m_oneShot[i].owners())
-                addPageFor(owner.ownerPointer(), page);
+            tellOwners(m_oneShot[i]);
         }
         if (cycle.pagesRead >= PageLimit)
             return;

@@ -32,6 +32,8 @@ public:
     const QList<qint32>& pages() const { return m_pages; }
 
 private:
+    bool holdsPages(const QVariant& arg) const;
+
     QPointer<QObject> m_owner;
     QList<qint32> m_pages;
 };
