@@ -263,6 +263,7 @@ void clsConnectionRouter::removeRegistrations() {
     m_periodic.clear();
     m_oneShot.clear();
     m_notifiers.clear();
+    m_notifierCount = 0;
     m_notifierOf.clear();
     forgetReaders();
     emptyWriteQueue();
@@ -440,24 +441,25 @@ void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
 
 void clsConnectionRouter::deliverNews(Cycle& cycle) {
     // Taken out of the router first: a registrant may register, queue or drop
-    // everything while it is told. The new list takes the buffer the last
-    // cycle emptied, sized for as many owners: no growing while pages are
-    // added.
+    // everything while it is told.
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
-    m_notifiers.swap(m_spareNotifiers);
-    m_notifiers.reserve(notifiers.size());
+    const size_t count = std::exchange(m_notifierCount, 0);
+    // Left over from an earlier cycle and not taken over since.
+    notifiers.erase(notifiers.begin() + qsizetype(count), notifiers.end());
     // The owner index is kept from cycle to cycle, as an entry is checked on
     // use; it is only emptied once owners that left crowd it.
-    if (size_t(m_notifierOf.size()) > 2 * notifiers.size() + 64)
+    if (size_t(m_notifierOf.size()) > 2 * count + 64)
         m_notifierOf.clear();
     // One argument list for all: refilled for each call.
     QVariantList args;
     for (const clsPluginNotifyer& notifier : notifiers)
         callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
                        [&notifier, &args] { notifier.Notify(args); });
-    notifiers.clear();
-    m_spareNotifiers.swap(notifiers);
+    // Kept for the next cycle to take over; nothing is added while
+    // registrants are told.
+    if (m_notifiers.empty())
+        m_notifiers.swap(notifiers);
 }
 
 const QList<qint32>& clsConnectionRouter::singlePage(qint32 page) {
@@ -475,12 +477,15 @@ void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint
     // The first notifier of the owner. One whose owner has gone is no match,
     // even when a new object now has its address.
     size_t& index = m_notifierOf[owner];
-    if (index < m_notifiers.size() && m_notifiers[index].Owner() == owner) {
+    if (index < m_notifierCount && m_notifiers[index].Owner() == owner) {
         m_notifiers[index].AddPage(page);
         return;
     }
-    index = m_notifiers.size();
-    m_notifiers.emplace_back(ownerPointer, single);
+    index = m_notifierCount++;
+    if (index < m_notifiers.size())
+        m_notifiers[index].startOver(ownerPointer, single);
+    else
+        m_notifiers.emplace_back(ownerPointer, single);
 }
 
 void clsConnectionRouter::tellOwners(const clsPageUpdate& entry) {

@@ -177,9 +177,11 @@ private:
     // "WriteIsDone".
     std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
     qint32 m_writeCapacity = InitialWriteCapacity;
+    // The first m_notifierCount are the ones to tell. Those of the last cycle
+    // stay behind them, to be taken over in order: an owner told of the same
+    // pages as then costs no reference counting.
     std::vector<clsPluginNotifyer> m_notifiers;
-    // The buffer of the list told last, emptied, for the next cycle.
-    std::vector<clsPluginNotifyer> m_spareNotifiers;
+    size_t m_notifierCount = 0;
     // Where each owner's notifier stands in m_notifiers.
     QHash<const QObject*, size_t> m_notifierOf;
     // One shared list for each page read: most owners hear of a single page

@@ -6,6 +6,13 @@
 
 namespace orvo {
 
+void clsPluginNotifyer::startOver(const QPointer<QObject>& owner, const QList<qint32>& pages) {
+    if (m_owner.data() != owner.data())
+        m_owner = owner;
+    if (!sharesPages(pages))
+        m_pages = pages;
+}
+
 void clsPluginNotifyer::Notify() const {
     QVariantList args;
     Notify(args);
@@ -29,8 +36,12 @@ void clsPluginNotifyer::Notify(QVariantList& args) const {
 bool clsPluginNotifyer::holdsPages(const QVariant& arg) const {
     if (arg.metaType() != QMetaType::fromType<QList<qint32>>())
         return false;
-    const auto* held = static_cast<const QList<qint32>*>(arg.constData());
-    return held->constData() == m_pages.constData() && held->size() == m_pages.size();
+    return sharesPages(*static_cast<const QList<qint32>*>(arg.constData()));
+}
+
+// Both lists live, so data they share is not written in place.
+bool clsPluginNotifyer::sharesPages(const QList<qint32>& pages) const {
+    return pages.constData() == m_pages.constData() && pages.size() == m_pages.size();
 }
 
 } // namespace orvo

@@ -56,7 +56,7 @@ bool isCounted(const QVariant& value) {
 }
 
 // An object that std::shared_ptr owns leaves a call as a counted reference.
-QVariant holdShared(const QVariant& value) {
+QVariant holdShared(QVariant value) {
     if (!(value.metaType().flags() & QMetaType::PointerToQObject))
         return value;
     auto* shared = qobject_cast<SharedQObject*>(toObject(value));
@@ -123,7 +123,8 @@ QVariant callMethod(const Target& t, const FoundMethod& found, const QString& me
     QVariant result;
     if (found.returnsValue)
         result = QVariant(returnType, nullptr);
-    std::array<void*, MaxCallArgs + 1> argv{};
+    // Left unset past the arguments: the member reads no further.
+    std::array<void*, MaxCallArgs + 1> argv;
     argv[0] = found.returnsVariant ? static_cast<void*>(&result)
                                    : (result.isValid() ? result.data() : nullptr);
     Converted converted;
@@ -135,7 +136,7 @@ QVariant callMethod(const Target& t, const FoundMethod& found, const QString& me
                  const_cast<void*>(t.gadget), QGenericReturnArgument(returnType.name(), argv[0])))
         raiseNoMember(member); // value types answer properties and plain getters only
     writeBack(converted, args);
-    return holdShared(result);
+    return holdShared(std::move(result));
 }
 
 } // namespace
