@@ -263,8 +263,9 @@ void clsConnectionRouter::removeRegistrations() {
     m_periodic.clear();
     m_oneShot.clear();
     m_notifiers.clear();
+    m_notifierCount = 0;
     m_notifierOf.clear();
-    m_pageReaders.clear();
+    forgetReaders();
     emptyWriteQueue();
 }
 
@@ -443,35 +444,55 @@ void clsConnectionRouter::deliverNews(Cycle& cycle) {
     // everything while it is told.
     std::vector<clsPluginNotifyer> notifiers;
     notifiers.swap(m_notifiers);
-    // Sized for as many owners as last time: no growing while pages are added.
-    m_notifiers.reserve(notifiers.size());
+    const size_t count = std::exchange(m_notifierCount, 0);
+    // Left over from an earlier cycle and not taken over since.
+    notifiers.erase(notifiers.begin() + qsizetype(count), notifiers.end());
     // The owner index is kept from cycle to cycle, as an entry is checked on
     // use; it is only emptied once owners that left crowd it.
-    if (size_t(m_notifierOf.size()) > 2 * notifiers.size() + 64)
+    if (size_t(m_notifierOf.size()) > 2 * count + 64)
         m_notifierOf.clear();
     // One argument list for all: refilled for each call.
     QVariantList args;
     for (const clsPluginNotifyer& notifier : notifiers)
         callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
                        [&notifier, &args] { notifier.Notify(args); });
+    // Kept for the next cycle to take over; nothing is added while
+    // registrants are told.
+    if (m_notifiers.empty())
+        m_notifiers.swap(notifiers);
 }
 
-void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page) {
+const QList<qint32>& clsConnectionRouter::singlePage(qint32 page) {
+    QList<qint32>& single = m_singlePage[page];
+    if (single.isEmpty())
+        single.append(page);
+    return single;
+}
+
+void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page,
+                                     const QList<qint32>& single) {
     QObject* owner = ownerPointer.data();
     if (!owner)
         return; // nobody to tell
     // The first notifier of the owner. One whose owner has gone is no match,
     // even when a new object now has its address.
     size_t& index = m_notifierOf[owner];
-    if (index < m_notifiers.size() && m_notifiers[index].Owner() == owner) {
+    if (index < m_notifierCount && m_notifiers[index].Owner() == owner) {
         m_notifiers[index].AddPage(page);
         return;
     }
-    index = m_notifiers.size();
-    QList<qint32>& single = m_singlePage[page];
-    if (single.isEmpty())
-        single.append(page);
-    m_notifiers.emplace_back(ownerPointer, single);
+    index = m_notifierCount++;
+    if (index < m_notifiers.size())
+        m_notifiers[index].startOver(ownerPointer, single);
+    else
+        m_notifiers.emplace_back(ownerPointer, single);
+}
+
+void clsConnectionRouter::tellOwners(const clsPageUpdate& entry) {
+    // Looked up once for all the page's owners.
+    const QList<qint32> single = singlePage(entry.Page());
+    for (const clsUpdateOwner& owner : entry.owners())
+        addPageFor(owner.ownerPointer(), entry.Page(), single);
 }
 
 PontisReply clsConnectionRouter::readPage(qint32 page, bool ram) {
@@ -505,8 +526,7 @@ bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
             return false;
         ++cycle.pagesRead;
         storePage(page, ram, cycle.reply.data());
-        for (const clsUpdateOwner& owner : m_periodic[i].owners())
-            addPageFor(owner.ownerPointer(), page);
+        tellOwners(m_periodic[i]);
         serveOneShots(page, ram);
     }
     return true;
@@ -516,10 +536,9 @@ void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
     for (clsPageUpdate& entry : m_oneShot) {
         if (entry.Page() != page || entry.RAM() != ram)
             continue;
-        for (const clsUpdateOwner& owner : entry.owners()) {
+        if (!entry.owners().empty())
             entry.UpdateFreq(Served);
-            addPageFor(owner.ownerPointer(), page);
-        }
+        tellOwners(entry);
     }
 }
 
@@ -541,8 +560,7 @@ void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
             storePage(page, ram, cycle.reply.data());
             ++cycle.pagesRead;
             m_oneShot[i].UpdateFreq(Served);
-            for (const clsUpdateOwner& owner : m_oneShot[i].owners())
-                addPageFor(owner.ownerPointer(), page);
+            tellOwners(m_oneShot[i]);
         }
         if (cycle.pagesRead >= PageLimit)
             return;

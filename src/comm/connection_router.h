@@ -143,7 +143,9 @@ private:
     void registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner);
     bool pageInImage(qint64 page, bool ram) const;
     void logRefusedPage(qint32 page, bool ram) const;
-    void addPageFor(const QPointer<QObject>& owner, qint32 page);
+    const QList<qint32>& singlePage(qint32 page);
+    void addPageFor(const QPointer<QObject>& owner, qint32 page, const QList<qint32>& single);
+    void tellOwners(const clsPageUpdate& entry);
     void containError(Cycle& cycle, const QString& member, const QString& who,
                       const QString& description);
     template <typename Call>
@@ -162,6 +164,8 @@ private:
     void tidyOneShots();
     PontisReply cycleReply(const Cycle& cycle) const;
     void rememberReader(qint32 page, bool ram, QObject* owner);
+    void sweepGoneReaders();
+    void forgetReaders();
     void tellReaders(qint32 page, bool ram);
 
     std::unique_ptr<PontisLink> m_link;
@@ -173,7 +177,11 @@ private:
     // "WriteIsDone".
     std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
     qint32 m_writeCapacity = InitialWriteCapacity;
+    // The first m_notifierCount are the ones to tell. Those of the last cycle
+    // stay behind them, to be taken over in order: an owner told of the same
+    // pages as then costs no reference counting.
     std::vector<clsPluginNotifyer> m_notifiers;
+    size_t m_notifierCount = 0;
     // Where each owner's notifier stands in m_notifiers.
     QHash<const QObject*, size_t> m_notifierOf;
     // One shared list for each page read: most owners hear of a single page
@@ -192,13 +200,27 @@ private:
     MainLog* m_log = nullptr;
 
     // Everyone who registered a page, kept after a single read is served, so
-    // that readBackPages can tell them.
+    // that readBackPages can tell them, in the order they first registered.
     struct PageReader {
         qint32 page = 0;
         bool ram = false;
         QPointer<QObject> owner;
     };
     std::vector<PageReader> m_pageReaders;
+    struct ReaderKey {
+        qint32 page;
+        bool ram;
+        const QObject* owner;
+        bool operator==(const ReaderKey&) const = default;
+        friend size_t qHash(const ReaderKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.page, key.ram, key.owner);
+        }
+    };
+    // Where each reader stands in m_pageReaders. Readers that have gone are
+    // swept out once the list has grown well past its size after the last
+    // sweep.
+    QHash<ReaderKey, size_t> m_readerAt;
+    size_t m_readersSwept = 0;
 };
 
 } // namespace orvo

@@ -20,18 +20,39 @@ PontisReply busyReply() {
 void clsConnectionRouter::rememberReader(qint32 page, bool ram, QObject* owner) {
     if (!owner)
         return;
+    const ReaderKey key{page, ram, owner};
+    // A reader that has gone is no match, even when a new object now has its
+    // address.
+    const auto known = m_readerAt.constFind(key);
+    if (known != m_readerAt.cend() && m_pageReaders[known.value()].owner == owner)
+        return;
+    if (m_pageReaders.size() >= 2 * m_readersSwept + 64)
+        sweepGoneReaders();
+    m_readerAt.insert(key, m_pageReaders.size());
+    m_pageReaders.push_back({page, ram, owner});
+}
+
+void clsConnectionRouter::sweepGoneReaders() {
     std::erase_if(m_pageReaders, [](const PageReader& r) { return r.owner.isNull(); });
-    const bool known = std::any_of(m_pageReaders.begin(), m_pageReaders.end(), [&](auto& r) {
-        return r.page == page && r.ram == ram && r.owner == owner;
-    });
-    if (!known)
-        m_pageReaders.push_back({page, ram, owner});
+    m_readerAt.clear();
+    for (size_t i = 0; i < m_pageReaders.size(); ++i) {
+        const PageReader& r = m_pageReaders[i];
+        m_readerAt.insert(ReaderKey{r.page, r.ram, r.owner.data()}, i);
+    }
+    m_readersSwept = m_pageReaders.size();
+}
+
+void clsConnectionRouter::forgetReaders() {
+    m_pageReaders.clear();
+    m_readerAt.clear();
+    m_readersSwept = 0;
 }
 
 void clsConnectionRouter::tellReaders(qint32 page, bool ram) {
+    const QList<qint32> single = singlePage(page);
     for (const PageReader& r : m_pageReaders)
         if (r.page == page && r.ram == ram && r.owner)
-            addPageFor(r.owner, page);
+            addPageFor(r.owner, page, single);
 }
 
 PontisReply clsConnectionRouter::readBackPages(const QList<qint32>& pages, bool RAM) {

@@ -17,6 +17,10 @@ public:
     clsPluginNotifyer(const QPointer<QObject>& owner, const QList<qint32>& pages)
         : m_owner(owner), m_pages(pages) {}
 
+    // Serves another owner, or the same one again, with that list; what it
+    // already holds is kept.
+    void startOver(const QPointer<QObject>& owner, const QList<qint32>& pages);
+
     void Owner(QObject* owner) { m_owner = owner; }
     QObject* Owner() const { return m_owner.data(); }
     const QPointer<QObject>& ownerPointer() const { return m_owner; }
@@ -32,6 +36,9 @@ public:
     const QList<qint32>& pages() const { return m_pages; }
 
 private:
+    bool holdsPages(const QVariant& arg) const;
+    bool sharesPages(const QList<qint32>& pages) const;
+
     QPointer<QObject> m_owner;
     QList<qint32> m_pages;
 };

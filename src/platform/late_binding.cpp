@@ -1,12 +1,11 @@
 #include "platform/late_binding.h"
 
 #include "platform/error.h"
+#include "platform/found_method.h"
 #include "platform/late_binding_numbers.h"
 #include "platform/object_ref.h"
 #include "platform/shared_qobject.h"
 
-#include <QHash>
-#include <QLatin1StringView>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QVarLengthArray>
@@ -16,8 +15,6 @@ namespace orvo::platform {
 
 namespace {
 
-constexpr int MaxArgs = 10;
-
 [[noreturn]] void raiseNoMember(const QString& name) {
     throw Error(errnum::NoSuchMember, QStringLiteral("late binding"),
                 QStringLiteral("Object doesn't support this property or method: ") + name);
@@ -26,10 +23,6 @@ constexpr int MaxArgs = 10;
 [[noreturn]] void raiseObjectRequired(const QString& name) {
     throw Error(errnum::ObjectRequired, QStringLiteral("late binding"),
                 QStringLiteral("Object required: ") + name);
-}
-
-bool sameName(const QByteArray& a, const QString& b) {
-    return QLatin1StringView(a).compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // The meta object and the address of the value a target stands for.
@@ -51,74 +44,11 @@ Target resolve(const QVariant& target) {
     return t;
 }
 
-bool callable(const QMetaMethod& m, const QString& name, qsizetype argc) {
-    return m.methodType() != QMetaMethod::Signal && m.access() == QMetaMethod::Public &&
-           m.parameterCount() == argc && sameName(m.name(), name);
-}
-
-int searchMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
-    for (int i = meta->methodCount() - 1; i >= 0; --i)
-        if (callable(meta->method(i), name, argc))
-            return i;
-    return -1;
-}
-
-// Methods found, by class, name as spelt by the caller and argument count:
-// the read cycle calls "UpdateValue" on every registrant in every cycle.
-struct MethodKey {
-    const QMetaObject* meta;
-    QString name;
-    qsizetype argc;
-    bool operator==(const MethodKey&) const = default;
-};
-
-size_t qHash(const MethodKey& key, size_t seed = 0) {
-    return qHashMulti(seed, key.meta, key.name, key.argc);
-}
-
-int findMethod(const QMetaObject* meta, const QString& name, qsizetype argc) {
-    thread_local QHash<MethodKey, int> found;
-    // The last method found answers a run of calls without hashing the name.
-    thread_local MethodKey lastKey{nullptr, {}, 0};
-    thread_local int lastIndex = -1;
-    int index = -1;
-    if (meta == lastKey.meta && argc == lastKey.argc && name == lastKey.name) {
-        index = lastIndex;
-    } else {
-        const auto it = found.constFind(MethodKey{meta, name, argc});
-        if (it != found.cend())
-            index = it.value();
-    }
-    // Checked again on use: an unloaded library's class may have left its
-    // address to another.
-    if (index < 0 || index >= meta->methodCount() || !callable(meta->method(index), name, argc)) {
-        index = searchMethod(meta, name, argc);
-        if (index < 0)
-            return index;
-        found.insert(MethodKey{meta, name, argc}, index);
-    }
-    lastKey = MethodKey{meta, name, argc};
-    lastIndex = index;
-    return index;
-}
-
 int findProperty(const QMetaObject* meta, const QString& name) {
     for (int i = meta->propertyCount() - 1; i >= 0; --i)
-        if (sameName(meta->property(i).name(), name))
+        if (sameMemberName(meta->property(i).name(), name))
             return i;
     return -1;
-}
-
-// A parameter taken by non-const reference has no meta type of its own; its
-// value type stands for it.
-QMetaType parameterType(const QMetaMethod& m, int i) {
-    QMetaType type = m.parameterMetaType(i);
-    if (type.isValid())
-        return type;
-    QByteArray name = m.parameterTypes().value(i);
-    while (name.endsWith('&'))
-        name.chop(1);
-    return QMetaType::fromName(name);
 }
 
 bool isCounted(const QVariant& value) {
@@ -126,7 +56,7 @@ bool isCounted(const QVariant& value) {
 }
 
 // An object that std::shared_ptr owns leaves a call as a counted reference.
-QVariant holdShared(const QVariant& value) {
+QVariant holdShared(QVariant value) {
     if (!(value.metaType().flags() & QMetaType::PointerToQObject))
         return value;
     auto* shared = qobject_cast<SharedQObject*>(toObject(value));
@@ -143,53 +73,70 @@ QVariant objectArgument(const QVariant& value, QMetaType type, const QString& me
     return QVariant(type, &object);
 }
 
-QVariant callMethod(const Target& t, int index, const QString& member, QVariantList& args) {
-    const QMetaMethod m = t.meta->method(index);
-    const QMetaType returnType = m.returnMetaType();
-    // A member returning QVariant writes into the result itself, not into a
-    // QVariant held inside it.
-    const bool returnsVariant = returnType.id() == QMetaType::QVariant;
-    QVariant result;
-    if (returnType.isValid() && returnType.id() != QMetaType::Void && !returnsVariant)
-        result = QVariant(returnType, nullptr);
+// Arguments converted to their parameter's type for a call.
+struct Converted {
+    // Sized only when an argument needs converting.
+    QVarLengthArray<QVariant, MaxCallArgs> storage;
+    std::array<bool, MaxCallArgs> used{};
+};
 
-    // An argument that already has the parameter's type is passed as it is,
-    // so what the member writes into it arrives without a copy; others are
-    // converted into storage and written back after the call.
-    // Sized to the call: the read cycle makes one call per registrant.
-    QVarLengthArray<QVariant, MaxArgs> storage(args.size());
-    std::array<bool, MaxArgs> converted{};
-    std::array<void*, MaxArgs + 1> argv{};
-    argv[0] =
-        returnsVariant ? static_cast<void*>(&result) : (result.isValid() ? result.data() : nullptr);
+// Where each argument reaches the member: an argument that already has the
+// parameter's type is passed as it is, so what the member writes into it
+// arrives without a copy; others are converted, and written back after the
+// call.
+void prepareArguments(const FoundMethod& found, const QString& member, QVariantList& args,
+                      Converted& converted, void** argv) {
+    auto& storage = converted.storage;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const auto n = static_cast<size_t>(i);
-        const QMetaType type = parameterType(m, static_cast<int>(i));
+        const QMetaType type = found.parameters[size_t(i)];
         if (type.id() == QMetaType::QVariant) {
-            argv[n + 1] = &args[i];
+            argv[i] = &args[i];
         } else if (args[i].metaType() == type) {
-            argv[n + 1] = args[i].data();
+            argv[i] = args[i].data();
         } else {
+            if (storage.isEmpty())
+                storage.resize(args.size());
             storage[i] = isObject(args[i]) && (type.flags() & QMetaType::PointerToQObject)
                              ? objectArgument(args[i], type, member)
                              : convertArgument(args[i], type, member);
-            converted[n] = true;
-            argv[n + 1] = storage[i].data();
+            converted.used[size_t(i)] = true;
+            argv[i] = storage[i].data();
         }
     }
+}
+
+// A counted reference handed in stays one unless the member replaced it.
+void writeBack(const Converted& converted, QVariantList& args) {
+    const auto& storage = converted.storage;
+    for (qsizetype i = 0; i < storage.size(); ++i)
+        if (converted.used[size_t(i)] &&
+            (!isCounted(args[i]) || toObject(storage[i]) != toObject(args[i])))
+            args[i] = storage[i];
+}
+
+// What the call needs from the method is read before the member runs: the
+// member may call by name itself.
+QVariant callMethod(const Target& t, const FoundMethod& found, const QString& member,
+                    QVariantList& args) {
+    const int index = found.index;
+    const QMetaType returnType = found.returnType;
+    QVariant result;
+    if (found.returnsValue)
+        result = QVariant(returnType, nullptr);
+    // Left unset past the arguments: the member reads no further.
+    std::array<void*, MaxCallArgs + 1> argv;
+    argv[0] = found.returnsVariant ? static_cast<void*>(&result)
+                                   : (result.isValid() ? result.data() : nullptr);
+    Converted converted;
+    prepareArguments(found, member, args, converted, argv.data() + 1);
     if (t.object)
         t.object->qt_metacall(QMetaObject::InvokeMetaMethod, index, argv.data());
     else if (!args.isEmpty() ||
-             !m.invokeOnGadget(const_cast<void*>(t.gadget),
-                               QGenericReturnArgument(returnType.name(), argv[0])))
+             !t.meta->method(index).invokeOnGadget(
+                 const_cast<void*>(t.gadget), QGenericReturnArgument(returnType.name(), argv[0])))
         raiseNoMember(member); // value types answer properties and plain getters only
-    // A counted reference handed in stays one unless the member replaced it.
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const auto n = static_cast<size_t>(i);
-        if (converted[n] && (!isCounted(args[i]) || toObject(storage[i]) != toObject(args[i])))
-            args[i] = storage[i];
-    }
-    return holdShared(result);
+    writeBack(converted, args);
+    return holdShared(std::move(result));
 }
 
 } // namespace
@@ -222,11 +169,10 @@ QVariant invoke(const QVariant& target, const QString& member, QVariantList& arg
     const Target t = resolve(target);
     if (!t.meta)
         raiseObjectRequired(member);
-    if (args.size() > MaxArgs)
+    if (args.size() > MaxCallArgs)
         raiseNoMember(member);
-    const int index = findMethod(t.meta, member, args.size());
-    if (index >= 0)
-        return callMethod(t, index, member, args);
+    if (const FoundMethod* found = findMethod(t.meta, member, args.size()))
+        return callMethod(t, *found, member, args);
     if (args.isEmpty())
         return getProperty(target, member);
     if (args.size() == 1 && t.object) {
@@ -243,11 +189,10 @@ QVariant invoke(const QVariant& target, const QString& member, QVariantList&& ar
 QVariant invoke(QObject* target, const QString& member, QVariantList& args) {
     // A method found on the object is called straight away; everything else
     // takes the general way.
-    if (target && args.size() <= MaxArgs) {
+    if (target && args.size() <= MaxCallArgs) {
         const Target t{target->metaObject(), target, nullptr};
-        const int index = findMethod(t.meta, member, args.size());
-        if (index >= 0)
-            return callMethod(t, index, member, args);
+        if (const FoundMethod* found = findMethod(t.meta, member, args.size()))
+            return callMethod(t, *found, member, args);
     }
     return invoke(fromObject(target), member, args);
 }
@@ -265,11 +210,11 @@ QVariant getProperty(const QVariant& target, const QString& name) {
         const QMetaProperty prop = t.meta->property(p);
         return holdShared(t.object ? prop.read(t.object) : prop.readOnGadget(t.gadget));
     }
-    const int m = findMethod(t.meta, name, 0);
-    if (m < 0)
+    const FoundMethod* found = findMethod(t.meta, name, 0);
+    if (!found)
         raiseNoMember(name);
     QVariantList none;
-    return callMethod(t, m, name, none);
+    return callMethod(t, *found, name, none);
 }
 
 void setProperty(QObject* target, const QString& name, const QVariant& value) {
@@ -283,11 +228,11 @@ void setProperty(QObject* target, const QString& name, const QVariant& value) {
             raiseNoMember(name);
         return;
     }
-    const int m = findMethod(meta, name, 1);
-    if (m < 0)
+    const FoundMethod* found = findMethod(meta, name, 1);
+    if (!found)
         raiseNoMember(name);
     QVariantList args{value};
-    callMethod(Target{meta, target, nullptr}, m, name, args);
+    callMethod(Target{meta, target, nullptr}, *found, name, args);
 }
 
 bool hasMember(const QVariant& target, const QString& name) {
@@ -297,7 +242,7 @@ bool hasMember(const QVariant& target, const QString& name) {
     if (findProperty(t.meta, name) >= 0)
         return true;
     for (int i = 0; i < t.meta->methodCount(); ++i)
-        if (sameName(t.meta->method(i).name(), name))
+        if (sameMemberName(t.meta->method(i).name(), name))
             return true;
     return false;
 }

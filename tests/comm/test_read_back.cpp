@@ -8,6 +8,7 @@ class TestReadBack : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void everyReaderOfAPageIsTold();
+    void manyReadersComingAndGoing();
     void refusedWhileACycleRuns();
     void stopsAtThePageThatCannotBeRead();
 };
@@ -41,6 +42,32 @@ void TestReadBack::everyReaderOfAPageIsTold() {
     QVERIFY(!f.router.readBackPages({2}, false).isErrorFlagged());
     f.router.UpdateMemoryEvent(false);
     QVERIFY(f.journal.isEmpty());
+}
+
+// Enough readers that those gone are swept out between registrations; each one
+// left is told once, in the order of its first registration.
+void TestReadBack::manyReadersComingAndGoing() {
+    test::CycleFixture f;
+    const auto name = [](int i) { return QStringLiteral("R%1").arg(i); };
+    const auto registerAll = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (i % 3 != 0 || i >= 100)
+                f.reg(2, false, name(i), 60000);
+    };
+    for (int i = 0; i < 100; ++i)
+        f.reg(2, false, name(i), 60000);
+    for (int i = 0; i < 100; i += 3)
+        f.drop(name(i));
+    registerAll(0, 300);
+    registerAll(0, 300);
+    QVERIFY(!f.router.readBackPages({2}, false).isErrorFlagged());
+    f.journal.clear();
+    f.router.UpdateMemoryEvent(false);
+    QStringList told;
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 != 0 || i >= 100)
+            told << name(i) + ":UpdateValue(2)";
+    QCOMPARE(f.journal, told);
 }
 
 void TestReadBack::refusedWhileACycleRuns() {

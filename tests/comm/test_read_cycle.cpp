@@ -489,6 +489,26 @@ void TestReadCycle::scenarios_data() {
                          .stored = {"R1"},
                          .reply = "ok R1"},
                     }};
+
+    // Each cycle tells exactly its own owners, as they come, go and gain pages.
+    const auto bothPages = [](QStringList heard) {
+        return CycleStep{
+            .heard = heard, .requests = {"R1", "R2"}, .stored = {"R1", "R2"}, .reply = "ok R2"};
+    };
+    auto gains = bothPages({"A:UpdateValue(1)", "C:UpdateValue(2)"});
+    gains.before = [](F& f) { f.drop("B"), f.reg(2, Ram, "A", 500); };
+    auto joins = bothPages({"A:UpdateValue(1,2)", "C:UpdateValue(2)"});
+    joins.before = [](F& f) { f.reg(1, Ram, "D", 500); };
+    auto leaves = bothPages({"D:UpdateValue(1)", "C:UpdateValue(2)"});
+    leaves.before = [](F& f) { f.drop("A"); };
+    QTest::newRow("owners coming and going between cycles")
+        << Scenario{.setup =
+                        [](F& f) {
+                            f.reg(1, Ram, "A", 500), f.reg(1, Ram, "B", 500);
+                            f.reg(2, Ram, "C", 500);
+                        },
+                    .cycles = {bothPages({}), gains, joins, leaves,
+                               bothPages({"D:UpdateValue(1)", "C:UpdateValue(2)"})}};
 }
 
 void TestReadCycle::scenarios() {
@@ -743,7 +763,8 @@ void TestReadCycle::aShortPageReplyIsAFailedRead() {
     QCOMPARE(f.router.UpdateStackCount(), 1);
 }
 
-// Takes its page list by reference and writes over it, as a plug-in may.
+// Take their page list by reference and write over it, as a plug-in may: one
+// replaces the argument, the other changes the list in it.
 class Scribbler : public QObject {
     Q_OBJECT
 public:
@@ -754,9 +775,19 @@ public:
     QList<QList<qint32>> heard;
 };
 
-void TestReadCycle::aRegistrantChangingItsPagesChangesNobodyElses() {
+class ListScribbler : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void UpdateValue(QList<int>& pages) {
+        heard << pages;
+        pages[0] = 99;
+    }
+    QList<QList<qint32>> heard;
+};
+
+template <typename Registrant> void changeNobodyElses() {
     CycleFixture f;
-    Scribbler a, b;
+    Registrant a, b;
     f.router.ChangePowerMode(1);
     f.router.RegisterRead(1, Ram, &a, 500);
     f.router.RegisterRead(1, Ram, &b, 500);
@@ -765,6 +796,12 @@ void TestReadCycle::aRegistrantChangingItsPagesChangesNobodyElses() {
     const QList<QList<qint32>> twice{{1}, {1}};
     QCOMPARE(a.heard, twice);
     QCOMPARE(b.heard, twice);
+}
+
+void TestReadCycle::aRegistrantChangingItsPagesChangesNobodyElses() {
+    changeNobodyElses<Scribbler>();
+    if (!QTest::currentTestFailed())
+        changeNobodyElses<ListScribbler>();
 }
 
 void TestReadCycle::pagesReadByteSaturates_data() {

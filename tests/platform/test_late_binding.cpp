@@ -42,6 +42,42 @@ private:
     QString m_tab;
 };
 
+// Two classes with a member "Hit" in other places and of other types.
+class First : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Hit(int) {}
+};
+
+class Second : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Other() {}
+    Q_INVOKABLE void Hit(const QString&) {}
+};
+
+// Stands for an object of a class whose meta object took the place of another
+// one's, as when a library is unloaded and another loaded: the meta object
+// lies at one address, with the tables of the class it plays.
+class Changeling : public QObject {
+public:
+    const QMetaObject* metaObject() const override { return &place; }
+    int qt_metacall(QMetaObject::Call call, int id, void** argv) override {
+        if (call == QMetaObject::InvokeMetaMethod) {
+            const QMetaMethod m = place.method(id);
+            hit = QString::fromLatin1(m.methodSignature());
+            argument = QVariant(m.parameterMetaType(0), argv[1]);
+        }
+        return -1;
+    }
+
+    static QMetaObject place;
+    QString hit;
+    QVariant argument;
+};
+
+QMetaObject Changeling::place;
+
 } // namespace
 
 class TestLateBinding : public QObject {
@@ -53,6 +89,7 @@ private Q_SLOTS:
     void propertiesGetAndPut();
     void gadgetPropertiesRead();
     void missingMemberRaises438();
+    void aClassInAnotherOnesPlaceIsLookedUpAgain();
     void memberErrorPassesThrough();
     void noObjectRaises();
     void flagsCompareWithMinusOne_data();
@@ -113,6 +150,18 @@ void TestLateBinding::missingMemberRaises438() {
     }
     // Right name, wrong number of arguments is missing too.
     QVERIFY_THROWS_EXCEPTION(Error, invoke(&c, QStringLiteral("Add"), {1}));
+}
+
+void TestLateBinding::aClassInAnotherOnesPlaceIsLookedUpAgain() {
+    Changeling c;
+    Changeling::place = First::staticMetaObject;
+    invoke(&c, QStringLiteral("hit"), {5});
+    QCOMPARE(c.hit, "Hit(int)");
+    QCOMPARE(c.argument, QVariant(5));
+    Changeling::place = Second::staticMetaObject;
+    invoke(&c, QStringLiteral("hit"), {QStringLiteral("five")});
+    QCOMPARE(c.hit, "Hit(QString)");
+    QCOMPARE(c.argument, QVariant(QStringLiteral("five")));
 }
 
 void TestLateBinding::memberErrorPassesThrough() {
