@@ -43,6 +43,8 @@ void clsDefintionFileLoader::ParseLines(const QStringList& lines) {
     DefinitionParser parser;
     parser.parse(lines);
     m_file = parser.file();
+    if (m_file)
+        m_file->setOrigin(m_fileName);
     m_notes += parser.notes();
 }
 

@@ -147,8 +147,10 @@ void mdiMain::returnToIdle() {
 // A definition file that is missing or does not describe a meter ends the
 // connect with one message; the program itself goes on.
 void mdiMain::descriptionFailed(const QString& file, const QString& reason) {
-    const QString text = QStringLiteral("Couldn't load the meter description: ") + file +
-                         QStringLiteral(": ") + reason;
+    // A reason that names its file already says where.
+    const QString where =
+        reason.startsWith(file + QStringLiteral(": ")) ? QString() : file + QStringLiteral(": ");
+    const QString text = QStringLiteral("Couldn't load the meter description: ") + where + reason;
     log(text);
     platform::showMessage(text);
 }
