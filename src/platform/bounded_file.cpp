@@ -11,16 +11,20 @@ namespace {
 
 constexpr qint64 StepBytes = 64 * 1024;
 
-BoundedFile failed(BoundedFile::Status status, const QString& error) {
+// error: "<path> <what>"; reason: "it <what>" or the platform's own words.
+BoundedFile failed(BoundedFile::Status status, const QString& path, const QString& what,
+                   const QString& why = QString()) {
     BoundedFile file;
     file.status = status;
-    file.error = error;
+    file.error =
+        path + QLatin1Char(' ') + what + (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    file.reason = why.isEmpty() ? QStringLiteral("it ") + what : why;
     return file;
 }
 
 BoundedFile tooLarge(const QString& path, qint64 maxBytes) {
-    return failed(BoundedFile::TooLarge,
-                  QStringLiteral("%1 is larger than %2").arg(path, sizeText(maxBytes)));
+    return failed(BoundedFile::TooLarge, path,
+                  QStringLiteral("is larger than %1").arg(sizeText(maxBytes)));
 }
 
 } // namespace
@@ -36,15 +40,15 @@ QString sizeText(qint64 bytes) {
 BoundedFile readBoundedFile(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (!info.exists())
-        return failed(BoundedFile::Missing, QStringLiteral("%1 does not exist").arg(path));
+        return failed(BoundedFile::Missing, path, QStringLiteral("does not exist"));
     if (!info.isFile())
-        return failed(BoundedFile::NotAFile, QStringLiteral("%1 is not a file").arg(path));
+        return failed(BoundedFile::NotAFile, path, QStringLiteral("is not a file"));
     if (info.size() > maxBytes)
         return tooLarge(path, maxBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return failed(BoundedFile::CannotOpen,
-                      QStringLiteral("%1 cannot be opened: %2").arg(path, file.errorString()));
+        return failed(BoundedFile::CannotOpen, path, QStringLiteral("cannot be opened"),
+                      file.errorString());
     BoundedFile result;
     // The size seen above may change, or be 0 for a file the system makes up
     // as it is read: read in steps until the end, one byte past the bound at
@@ -52,8 +56,8 @@ BoundedFile readBoundedFile(const QString& path, qint64 maxBytes) {
     while (result.bytes.size() <= maxBytes) {
         const QByteArray step = file.read(qMin(StepBytes, maxBytes + 1 - result.bytes.size()));
         if (file.error() != QFileDevice::NoError)
-            return failed(BoundedFile::CannotRead,
-                          QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+            return failed(BoundedFile::CannotRead, path, QStringLiteral("cannot be read"),
+                          file.errorString());
         if (step.isEmpty())
             break;
         result.bytes += step;

@@ -15,6 +15,8 @@ struct BoundedFile {
     QByteArray bytes;
     // Names the file and, for TooLarge, the bound; empty when Read.
     QString error;
+    // The same without the file's name ("it is larger than 1 MiB").
+    QString reason;
 
     bool ok() const { return status == Read; }
 };

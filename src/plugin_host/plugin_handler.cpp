@@ -12,6 +12,7 @@
 #include "plugin_host/plugin_list_file.h"
 #include "plugin_host/tab_panel.h"
 
+#include <QDir>
 #include <QTabBar>
 #include <limits>
 
@@ -112,20 +113,29 @@ void clsPluginHandler::loadPlugins() {
         return;
     if (isPluginListCorrupt(*lines))
         return fatal(corruptPluginListMessage());
+    const QList<PluginListBlock> blocks = pluginListBlocks(*lines);
+    if (blocks.size() > MaxPluginListEntries)
+        return fatal(unreadablePluginListMessage(
+            m_pluginListPath,
+            QStringLiteral("it names more than %1 plug-ins").arg(MaxPluginListEntries)));
     {
         const BusyGuard busy(m_busy);
-        for (const PluginListBlock& block : pluginListBlocks(*lines))
+        for (const PluginListBlock& block : blocks)
             CreatePlugin(block);
     }
+    if (m_plugins.empty())
+        WriteLog(QStringLiteral("The plug-in list %1 yields no plug-in")
+                     .arg(QDir::toNativeSeparators(m_pluginListPath)));
     UpdateTabs();
 }
 
 std::optional<QList<PluginListLine>> clsPluginHandler::ReadPluginList() {
     const PluginListRead read = readPluginListFiles(m_zavPluginFile, defaultPluginListPath());
     if (!read.ok) {
-        fatal(unreadablePluginListMessage());
+        fatal(unreadablePluginListMessage(read.path, read.reason));
         return std::nullopt;
     }
+    m_pluginListPath = read.path;
     return storedPluginListLines(read.bytes);
 }
 

@@ -78,6 +78,7 @@ private:
 
     QPointer<QObject> m_router;
     QString m_zavPluginFile;
+    QString m_pluginListPath; // the list read last, for messages
     qint16 m_pluginCount = 0;
     QPointer<QObject> m_mainWindow;
     QPointer<QObject> m_mainClass;

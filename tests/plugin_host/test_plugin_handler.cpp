@@ -30,6 +30,8 @@ private Q_SLOTS:
     void whichListIsRead();
     void listWithoutEntriesCreatesNothing_data();
     void listWithoutEntriesCreatesNothing();
+    void hostileListIsRefusedWithinItsBound_data();
+    void hostileListIsRefusedWithinItsBound();
     void meterComesBackByReference();
     void updateTabsShowsTheSelectedPanel();
     void killMeEndsEverything();
@@ -247,13 +249,15 @@ void TestPluginHandler::killApplicationMayReleaseTheHandler() {
 void TestPluginHandler::whichListIsRead_data() {
     QTest::addColumn<QString>("perMachine"); // none, empty, folder or a list
     QTest::addColumn<bool>("withDefault");
-    QTest::addColumn<QString>("created"); // the plug-in created, or "fatal"
+    QTest::addColumn<QString>("created"); // the plug-in created, or "fatal:LIST:REASON"
     QTest::newRow("per-machine list first") << "list" << true << "machine";
     QTest::newRow("empty per-machine list: default") << "empty" << true << "default";
     QTest::newRow("no per-machine list: default") << "none" << true << "default";
-    QTest::newRow("empty per-machine list, no default") << "empty" << false << "fatal";
-    QTest::newRow("nothing at all") << "none" << false << "fatal";
-    QTest::newRow("per-machine list unreadable") << "folder" << true << "fatal";
+    QTest::newRow("empty per-machine list, no default")
+        << "empty" << false << "fatal:default:it does not exist";
+    QTest::newRow("nothing at all") << "none" << false << "fatal:default:it does not exist";
+    QTest::newRow("per-machine list unreadable")
+        << "folder" << true << "fatal:machine:it is not a file";
 }
 
 void TestPluginHandler::whichListIsRead() {
@@ -272,10 +276,14 @@ void TestPluginHandler::whichListIsRead() {
     else if (perMachine == "folder")
         QVERIFY(QDir().mkpath(f.perMachineListPath()));
     f.handler.loadPlugins();
-    if (created == "fatal") {
+    if (created.startsWith("fatal")) {
+        // Readable words naming the list that failed, and why.
+        const QStringList fatal = created.split(':');
+        const QString list = fatal[1] == "machine" ? f.perMachineListPath() : f.defaultListPath();
         QCOMPARE(f.messages.shown.size(), 1);
-        QCOMPARE(f.messages.shown[0].text, "Udw aorxejja mikntmmqpzjzr kvji elzwj qxm be opened. "
-                                           "Reinstall the program or ask the supplier for help.");
+        QCOMPARE(f.messages.shown[0].text,
+                 "The plug-in list " + list + " cannot be opened: " + fatal[2] +
+                     ". Reinstall the program or ask the supplier for help.");
         QCOMPARE(f.messages.shown[0].buttons, platform::MessageButtons::Ok);
         QCOMPARE(f.main.killed, 1);
         QCOMPARE(f.handler.pluginCount(), 0);
@@ -303,6 +311,35 @@ void TestPluginHandler::listWithoutEntriesCreatesNothing() {
     QVERIFY(f.probeLog().isEmpty());
     QCOMPARE(f.main.killed, 0);
     QCOMPARE(f.tabCaptions(), QStringList({""}));
+    // Said in the log, so that an empty window has an explanation.
+    QCOMPARE(f.main.logged,
+             QStringList{"The plug-in list " + f.defaultListPath() + " yields no plug-in"});
+}
+
+void TestPluginHandler::hostileListIsRefusedWithinItsBound_data() {
+    QTest::addColumn<QByteArray>("list"); // as the author wrote it, before scrambling
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("1 MiB and one byte of line ends")
+        << QByteArray(1024 * 1024 + 1, '\n') << "it is larger than 1 MiB";
+    QByteArray nested = "<MeterPlugins>\n";
+    for (int i = 0; i < 1001; ++i)
+        nested += "<Plugin>\n<Plugin>\n";
+    QTest::newRow("1001 plug-ins nested") << nested + "</MeterPlugins>\n"
+                                          << "it names more than 1000 plug-ins";
+}
+
+void TestPluginHandler::hostileListIsRefusedWithinItsBound() {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, reason);
+    HandlerFixture f;
+    f.writeDefaultList(list);
+    f.handler.loadPlugins();
+    QCOMPARE(f.messages.texts(),
+             QStringList{"The plug-in list " + f.defaultListPath() + " cannot be opened: " +
+                         reason + ". Reinstall the program or ask the supplier for help."});
+    QCOMPARE(f.main.killed, 1);
+    QCOMPARE(f.handler.pluginCount(), 0);
+    QVERIFY(f.probeLog().isEmpty());
 }
 
 void TestPluginHandler::meterComesBackByReference() {
