@@ -26,7 +26,7 @@ QObject* createObject(const QString& progId) {
 QObject* createObject(const QString& progId, const QString& registryPath) {
     ComponentRegistry registry(registryPath);
     if (!registry.load())
-        cannotCreate(progId, QStringLiteral("unreadable registry"));
+        cannotCreate(progId, registry.error());
     const QString path = registry.library(progId);
     if (path.isEmpty())
         cannotCreate(progId, QStringLiteral("not registered"));

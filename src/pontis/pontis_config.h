@@ -17,7 +17,7 @@ struct PontisConfig {
     QString sysfsRoot = QStringLiteral("/sys");      // serial: where "auto" looks
     QString deviceFolder = QStringLiteral("/dev");   // serial: where "auto" finds the tty
     QString folder;                                  // folder the file was read from
-    QString path; // the file read; empty when there was none
+    QString path;                                    // the file read; empty when there was none
     // Why the file cannot be used, naming the file, the line and the word.
     // A link with such a configuration opens nothing: a mistyped file must
     // never quietly become the simulated meter.
