@@ -157,19 +157,31 @@ void TestPluginHandler::failuresEndOnlyTheirEntry_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("tabs");
-    QTest::newRow("unknown program identifier") << "Nobody.Here"
-                                                << "" << 1 << QStringList{"Good"};
-    QTest::newRow("library that does not load") << "Broken.Plugin"
-                                                << "" << 1 << QStringList{"Good"};
+    QTest::addColumn<QString>("told"); // what the message says of the entry; empty: no message
+    QTest::newRow("unknown program identifier")
+        << "Nobody.Here"
+        << "" << 1 << QStringList{"Good"}
+        << "Nobody.Here: ActiveX component can't create object: Nobody.Here (not registered in "
+           "REGISTRY)";
+    QTest::newRow("library that does not load")
+        << "Broken.Plugin"
+        << "" << 1 << QStringList{"Good"} << "Broken.Plugin: ActiveX component can't create object";
+    QTest::newRow("library missing") << "Gone.Plugin"
+                                     << "" << 1 << QStringList{"Good"} << "gone.so";
+    QTest::newRow("library that is no plug-in")
+        << "Plain.Library"
+        << "" << 1 << QStringList{"Good"} << "is no plug-in library: it has no DllGetClassObject";
+    // Created, then failing in the contract: ended silently, entry by entry.
     QTest::newRow("no members at all") << "Probe.Bare"
-                                       << "" << 2 << QStringList{"Good"};
+                                       << "" << 2 << QStringList{"Good"} << "";
     QTest::newRow("raises in a put") << "Probe.Plugin"
-                                     << "throw:Parent" << 2 << QStringList{"Good"};
-    QTest::newRow("raises in setMeterSpec") << "Probe.Plugin"
-                                            << "throw:setMeterSpec" << 2 << QStringList{"Good"};
+                                     << "throw:Parent" << 2 << QStringList{"Good"} << "";
+    QTest::newRow("raises in setMeterSpec")
+        << "Probe.Plugin"
+        << "throw:setMeterSpec" << 2 << QStringList{"Good"} << "";
     QTest::newRow("raises in Draw, its tab stays")
         << "Probe.Plugin"
-        << "throw:Draw" << 2 << QStringList{"Bad", "Good"};
+        << "throw:Draw" << 2 << QStringList{"Bad", "Good"} << "";
 }
 
 void TestPluginHandler::failuresEndOnlyTheirEntry() {
@@ -177,19 +189,35 @@ void TestPluginHandler::failuresEndOnlyTheirEntry() {
     QFETCH(QString, address);
     QFETCH(int, count);
     QFETCH(QStringList, tabs);
+    QFETCH(QString, told);
     HandlerFixture f;
     QVERIFY(test::writeFile(f.program.filePath("broken.so"), "not a library"));
     platform::ComponentRegistry registry(f.registryPath());
     QVERIFY(registry.load());
     registry.add("Broken.Plugin", f.program.filePath("broken.so"));
+    registry.add("Gone.Plugin", f.program.filePath("gone.so"));
+    registry.add("Plain.Library", PLAIN_LIBRARY_PATH);
     QVERIFY(registry.save());
 
     f.load({{"B", file, "Bad", address}, {"G", "Tessel.clsValue", "Good"}});
     QCOMPARE(f.handler.pluginCount(), count);
     QCOMPARE(f.tabCaptions(), tabs);
     QCOMPARE(f.windowOf(count - 1)->parentWidget(), f.tabs->imgTab(tabs.size()));
-    QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.main.killed, 0);
+    if (told.isEmpty()) {
+        QVERIFY(f.messages.shown.isEmpty());
+        return;
+    }
+    // One message, and the same words in the log; the program goes on.
+    told.replace("REGISTRY", f.registryPath());
+    QCOMPARE(f.messages.shown.size(), 1);
+    const QString shown = f.messages.texts()[0];
+    QVERIFY2(shown.startsWith("Some plug-ins could not be created; the program goes on without "
+                              "them.\n" +
+                              file + ": ") &&
+                 shown.contains(told),
+             qPrintable(shown));
+    QCOMPARE(f.main.logged, QStringList{"Couldn't create plug-in " + shown.section('\n', 1)});
 }
 
 void TestPluginHandler::corruptListClosesTheProgram_data() {
