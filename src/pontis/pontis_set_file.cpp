@@ -64,7 +64,13 @@ void PontisSetFile::ConvertSetFile(const QString& path) {
 
 void PontisSetFile::ReadSetFile(const QString& path) {
     m_content = {};
-    m_content = SetFileParser::parse(readFile(path));
+    const QByteArray text = readFile(path);
+    try {
+        m_content = SetFileParser::parse(text);
+    } catch (const Error& e) {
+        // Which file, for a person who picked it from a dialog.
+        throw Error(e.number(), e.source(), path + QStringLiteral(": ") + e.description());
+    }
 }
 
 void PontisSetFile::readText(const QByteArray& text) {
