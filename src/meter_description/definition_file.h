@@ -42,8 +42,12 @@ public:
     std::shared_ptr<clsDefinitionTable> table(QStringView name) const;
     const std::vector<std::shared_ptr<clsDefinitionVar>>& variables() const { return m_vars; }
     const std::vector<std::shared_ptr<clsDefinitionTable>>& tables() const { return m_tables; }
+    // The file it was read from, for messages; empty when built in memory.
+    const QString& origin() const { return m_origin; }
+    void setOrigin(const QString& path) { m_origin = path; }
 
 private:
+    QString m_origin;
     std::vector<std::shared_ptr<clsDefinitionVar>> m_vars;
     std::vector<std::shared_ptr<clsDefinitionTable>> m_tables;
 };

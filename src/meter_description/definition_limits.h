@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/file_limits.h"
+
 #include <QtGlobal>
 
 namespace orvo {
@@ -10,6 +12,6 @@ inline constexpr qsizetype MaxDefinitionLines = 32768;   // lines of one file
 
 // A definition file is a few kilobytes; anything this large is not one, and
 // reading it whole could exhaust memory.
-inline constexpr qint64 MaxDefinitionFileBytes = 64 * 1024 * 1024;
+inline constexpr qint64 MaxDefinitionFileBytes = platform::filelimit::DefinitionFile;
 
 } // namespace orvo

@@ -4,8 +4,7 @@
 #include "meter_description/definition_scrambler.h"
 #include "meter_description/definition_text.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "platform/bounded_file.h"
 
 namespace orvo {
 
@@ -13,37 +12,20 @@ namespace {
 
 struct Bytes {
     bool ok = false;
+    bool tooLarge = false;
     QString error;
     QByteArray data;
 };
 
 Bytes readBytes(const QString& path) {
     Bytes result;
-    const QFileInfo info(path);
-    if (!info.exists())
-        return result;
-    // Devices and pipes could block or never end.
-    if (!info.isFile() && !info.isDir()) {
-        result.error = QStringLiteral("Not a regular file");
-        return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    const qint64 size = file.size();
-    if (size > MaxDefinitionFileBytes) {
-        result.error = QStringLiteral("File is too large");
-        return result;
-    }
-    result.data = size > 0 ? file.read(size) : QByteArray();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        result.data.clear();
-        return result;
-    }
-    result.ok = true;
+    platform::BoundedFile file = platform::readBoundedFile(path, MaxDefinitionFileBytes);
+    result.ok = file.ok();
+    result.tooLarge = file.status == platform::BoundedFile::TooLarge;
+    // A missing file is a failure without a description.
+    if (file.status != platform::BoundedFile::Missing)
+        result.error = file.error;
+    result.data = std::move(file.bytes);
     return result;
 }
 
@@ -59,14 +41,14 @@ DefinitionRead toLines(const QByteArray& text) {
 DefinitionRead readScrambledDefinition(const QString& path) {
     Bytes bytes = readBytes(path);
     if (!bytes.ok || bytes.data.isEmpty())
-        return DefinitionRead{false, bytes.error, {}, false};
+        return DefinitionRead{false, bytes.error, {}, false, bytes.tooLarge};
     return toLines(unscrambleDefinitionBytes(std::move(bytes.data)));
 }
 
 DefinitionRead readPlainDefinition(const QString& path) {
     Bytes bytes = readBytes(path);
     if (!bytes.ok)
-        return DefinitionRead{false, bytes.error, {}, false};
+        return DefinitionRead{false, bytes.error, {}, false, bytes.tooLarge};
     if (bytes.data.isEmpty())
         return DefinitionRead{true, {}, {}, false};
     return toLines(bytes.data);

@@ -14,10 +14,12 @@ struct DefinitionRead {
     QStringList lines;
     // More than MaxDefinitionLines lines: the rest was not read.
     bool truncated = false;
+    // Larger than MaxDefinitionFileBytes: refused before it was read.
+    bool tooLarge = false;
 };
 
 // A scrambled file: a missing, empty, unreadable or oversized file, or one
-// that is no regular file, is a failure.
+// that is no regular file, is a failure. Errors name the file.
 DefinitionRead readScrambledDefinition(const QString& path);
 
 // A plain text file: the same, except that an empty file reads as no lines.

@@ -43,6 +43,8 @@ void clsDefintionFileLoader::ParseLines(const QStringList& lines) {
     DefinitionParser parser;
     parser.parse(lines);
     m_file = parser.file();
+    if (m_file)
+        m_file->setOrigin(m_fileName);
     m_notes += parser.notes();
 }
 
@@ -63,7 +65,9 @@ QStringList clsDefintionFileLoader::readWithFallback(Reader read, bool plain) {
                                    .arg(MaxDefinitionLines));
             return result.lines;
         }
-        if (m_fileName == m_stdFileName) {
+        // An oversized file is this meter's file all the same: describing the
+        // meter by the standard file instead would pass unnoticed.
+        if (m_fileName == m_stdFileName || result.tooLarge) {
             reportFailure(result.error, plain);
             return result.lines;
         }

@@ -1,5 +1,7 @@
 #include "meter_description/memory_location.h"
 
+#include "meter_description/definition_file.h"
+#include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
 #include "meter_description/definition_value.h"
 #include "meter_description/definition_var.h"
@@ -18,12 +20,38 @@ QVariant field(const clsDefinitionTableRow& row, const char* column) {
     return var->data();
 }
 
+// Addresses reach the meter as two bytes.
+constexpr std::int64_t AddressSpace = 65536;
+
+std::int32_t addressOf(const clsDefinitionTableRow& row, const QString& name) {
+    const QVariant value = field(row, "Address");
+    const std::int32_t address = valueToLong(value);
+    if (address >= 0 && address < AddressSpace)
+        return address;
+    description::raise(
+        errnum::Overflow, "clsMemMapVar",
+        QStringLiteral("row \"%1\": Address %2 is not an address (0 to &HFFFF)")
+            .arg(name.left(40),
+                 value.typeId() == QMetaType::QString
+                     ? value.toString().left(40)
+                     : QStringLiteral("&H") + QString::number(quint32(address), 16).toUpper()));
+}
+
 } // namespace
+
+void requireMemMapAddresses(const clsDefinitionFile& memMap) {
+    const auto table = memMap.table(QStringLiteral("MemMap"));
+    for (qsizetype i = 0; table && i < table->rowCount(); ++i) {
+        const auto row = table->rowAt(i);
+        if (row->varFromName(QStringLiteral("Address")))
+            addressOf(*row, valueToText(field(*row, "Name")));
+    }
+}
 
 MemoryLocation memoryLocationFromRow(const clsDefinitionTableRow& row) {
     MemoryLocation location;
     location.name = valueToText(field(row, "Name"));
-    location.address = valueToLong(field(row, "Address"));
+    location.address = addressOf(row, location.name);
     location.size = valueToByte(field(row, "Size"));
     location.isSigned = valueToBoolean(field(row, "Signed"));
     location.ram = valueToBoolean(field(row, "Ram"));

@@ -5,6 +5,7 @@
 
 namespace orvo {
 
+class clsDefinitionFile;
 class clsDefinitionTableRow;
 
 // Where a memory-map variable lives in the meter's memory.
@@ -22,5 +23,9 @@ struct MemoryLocation {
 // "Size" (0 to 255), "Signed" and "Ram". A missing field or one that does not
 // convert raises orvo::Error.
 MemoryLocation memoryLocationFromRow(const clsDefinitionTableRow& row);
+
+// Raises orvo::Error naming the row when an "Address" of the table "MemMap"
+// is no address a meter has (a two-byte address: 0 to &HFFFF).
+void requireMemMapAddresses(const clsDefinitionFile& memMap);
 
 } // namespace orvo

@@ -28,12 +28,14 @@ QVariant clsMeter::GetConstant(const QString& Name) const {
     return meterType().getValue(Name);
 }
 
+// Every address reaches the meter as two bytes, so no memory is larger than
+// they reach; a meter without RAM could not even be identified.
 qint32 clsMeter::EEPROMSize() const {
-    return typeNumber("EEPROMSize");
+    return memorySize("EEPROMSize", 0);
 }
 
 qint32 clsMeter::RAMSize() const {
-    return typeNumber("RAMSize");
+    return memorySize("RAMSize", 1);
 }
 
 void clsMeter::MeterType(QObject* DF) {
@@ -117,8 +119,23 @@ const clsMeterType& clsMeter::meterType() const {
     return *m_meterType;
 }
 
-qint32 clsMeter::typeNumber(const char* name) const {
-    return valueToLong(meterType().getValue(QString::fromLatin1(name)));
+qint32 clsMeter::memorySize(const char* name, qint32 least) const {
+    constexpr qint32 MaxMemorySize = 65536;
+    const QVariant value = meterType().getValue(QString::fromLatin1(name));
+    try {
+        const qint32 size = valueToLong(value);
+        if (size >= least && size <= MaxMemorySize)
+            return size;
+    } catch (const Error&) {
+        // Not a number: refused below with the file named.
+    }
+    const QString shown =
+        value.typeId() == QMetaType::Bool ? QStringLiteral("(missing)") : value.toString().left(40);
+    description::raise(errnum::InvalidArgument, Source,
+                       QStringLiteral("%1: $%2 = %3 is not a memory size (%4 to %5 bytes)")
+                           .arg(meterType().origin(), QLatin1String(name), shown)
+                           .arg(least)
+                           .arg(MaxMemorySize));
 }
 
 } // namespace orvo

@@ -62,7 +62,7 @@ private:
     const clsDefinitionFile& meterFile() const;
     const clsMeterType& meterType() const;
     bool isDisabled(const QString& name) const;
-    qint32 typeNumber(const char* name) const;
+    qint32 memorySize(const char* name, qint32 least) const;
 
     short m_powerMode = 0;
     std::shared_ptr<clsDefinitionFile> m_meterFile;

@@ -116,4 +116,8 @@ const clsMemMap& clsMeterType::memMap() const {
     return *m_memMap;
 }
 
+QString clsMeterType::origin() const {
+    return m_file ? m_file->origin() : QString();
+}
+
 } // namespace orvo

@@ -33,6 +33,8 @@ public:
     // The same for C++ callers.
     void setDefinitionFile(std::shared_ptr<clsDefinitionFile> file);
     void setMemMap(std::shared_ptr<clsDefinitionFile> file);
+    // The Type file's path, for messages.
+    QString origin() const;
     std::shared_ptr<clsDefinitionTable> table(const QString& name) const;
     // Resolves a function name ("CO2", "EnabledBits::Alarm"): nothing when
     // the function or its map row is missing; errors for missing tables and

@@ -1,5 +1,7 @@
 #include "platform/component_registry.h"
 
+#include "platform/bounded_file.h"
+#include "platform/file_limits.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -30,14 +32,15 @@ ComponentRegistry::ComponentRegistry(QString path) : m_path(std::move(path)) {}
 
 bool ComponentRegistry::load() {
     m_entries.clear();
-    QFile file(m_path);
-    if (!file.exists())
+    const BoundedFile file = readBoundedFile(m_path, filelimit::ComponentRegistry);
+    m_error = file.error;
+    if (file.status == BoundedFile::Missing) {
+        m_error.clear();
         return true;
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    if (!file.ok())
         return false;
-    // A registry is small; anything large is not one.
-    const QByteArray text = file.read(1 << 20);
-    for (const QByteArray& raw : text.split('\n')) {
+    for (const QByteArray& raw : file.bytes.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (line.startsWith(QLatin1Char('#')) || eq <= 0)

@@ -17,8 +17,10 @@ public:
 
     explicit ComponentRegistry(QString path);
 
-    // Reads the file; a missing file is an empty registry.
+    // Reads the file; a missing file is an empty registry. On failure
+    // error() names the file and says why.
     bool load();
+    const QString& error() const { return m_error; }
     // Writes the file atomically.
     bool save() const;
 
@@ -30,6 +32,7 @@ public:
 
 private:
     QString m_path;
+    QString m_error;
     QMap<QString, QString> m_entries; // identifier -> library as written
 };
 

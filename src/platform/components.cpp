@@ -26,17 +26,19 @@ QObject* createObject(const QString& progId) {
 QObject* createObject(const QString& progId, const QString& registryPath) {
     ComponentRegistry registry(registryPath);
     if (!registry.load())
-        cannotCreate(progId, QStringLiteral("unreadable registry"));
+        cannotCreate(progId, registry.error());
     const QString path = registry.library(progId);
     if (path.isEmpty())
-        cannotCreate(progId, QStringLiteral("not registered"));
+        cannotCreate(progId, QStringLiteral("not registered in %1").arg(registryPath));
     QLibrary library(path);
     if (!library.load())
         cannotCreate(progId, library.errorString());
     auto getClassObject =
         reinterpret_cast<DllGetClassObjectFn>(library.resolve("DllGetClassObject"));
     if (!getClassObject)
-        cannotCreate(progId, QStringLiteral("no DllGetClassObject"));
+        cannotCreate(
+            progId,
+            QStringLiteral("%1 is no plug-in library: it has no DllGetClassObject").arg(path));
     QObject* object = nullptr;
     const QByteArray id = progId.toUtf8();
     if (getClassObject(id.constData(), &object) != ComponentOk || !object)

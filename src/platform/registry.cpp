@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/bounded_file.h"
+#include "platform/file_limits.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -12,10 +14,10 @@ Registry::Registry(QString path)
 
 bool Registry::load() {
     m_values.clear();
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const BoundedFile file = readBoundedFile(m_path, filelimit::Registry);
+    if (!file.ok())
         return false;
-    for (const QByteArray& raw : file.read(1 << 20).split('\n')) {
+    for (const QByteArray& raw : file.bytes.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (line.startsWith(QLatin1Char('#')) || eq <= 0)

@@ -12,6 +12,7 @@
 #include "plugin_host/plugin_list_file.h"
 #include "plugin_host/tab_panel.h"
 
+#include <QDir>
 #include <QTabBar>
 #include <limits>
 
@@ -112,20 +113,32 @@ void clsPluginHandler::loadPlugins() {
         return;
     if (isPluginListCorrupt(*lines))
         return fatal(corruptPluginListMessage());
+    const QList<PluginListBlock> blocks = pluginListBlocks(*lines);
+    if (blocks.size() > MaxPluginListEntries)
+        return fatal(unreadablePluginListMessage(
+            m_pluginListPath,
+            QStringLiteral("it names more than %1 plug-ins").arg(MaxPluginListEntries)));
+    m_notCreated.clear();
     {
         const BusyGuard busy(m_busy);
-        for (const PluginListBlock& block : pluginListBlocks(*lines))
+        for (const PluginListBlock& block : blocks)
             CreatePlugin(block);
     }
+    if (m_plugins.empty())
+        WriteLog(QStringLiteral("The plug-in list %1 yields no plug-in")
+                     .arg(QDir::toNativeSeparators(m_pluginListPath)));
     UpdateTabs();
+    // Last: the message box runs an event loop, and nothing here may follow it.
+    reportNotCreated();
 }
 
 std::optional<QList<PluginListLine>> clsPluginHandler::ReadPluginList() {
     const PluginListRead read = readPluginListFiles(m_zavPluginFile, defaultPluginListPath());
     if (!read.ok) {
-        fatal(unreadablePluginListMessage());
+        fatal(unreadablePluginListMessage(read.path, read.reason));
         return std::nullopt;
     }
+    m_pluginListPath = read.path;
     return storedPluginListLines(read.bytes);
 }
 
@@ -141,10 +154,24 @@ void clsPluginHandler::fatal(const QString& message) {
     }
 }
 
-// Any error ends the creation of this plug-in silently; what was done stays.
+// Any error ends the creation of this plug-in; what was done stays. A plug-in
+// that cannot be created at all (components.reg names no library, a missing
+// one, or one that is no plug-in) is told afterwards: a tab that silently
+// stays empty leaves a person guessing.
 void clsPluginHandler::CreatePlugin(const PluginListBlock& block) {
+    const QString progId = GetTagValue(block, plugintag::File);
+    std::unique_ptr<QObject> created;
     try {
-        std::unique_ptr<QObject> created(createObject(GetTagValue(block, plugintag::File)));
+        created.reset(createObject(progId));
+    } catch (const Error& e) {
+        // A block that names no component is no plug-in entry to report.
+        if (!progId.trimmed().isEmpty())
+            m_notCreated.append(QStringLiteral("%1: %2").arg(progId, e.description()));
+        return;
+    } catch (...) {
+        return;
+    }
+    try {
         if (!created)
             return;
         if (m_pluginCount == std::numeric_limits<qint16>::max())
@@ -159,6 +186,22 @@ void clsPluginHandler::CreatePlugin(const PluginListBlock& block) {
         placePlugin(plugin);
     } catch (...) {
     }
+}
+
+void clsPluginHandler::reportNotCreated() {
+    if (m_notCreated.isEmpty())
+        return;
+    for (const QString& failure : std::as_const(m_notCreated))
+        WriteLog(QStringLiteral("Couldn't create plug-in ") + failure);
+    constexpr qsizetype Shown = 10;
+    QStringList lines = m_notCreated.first(std::min(Shown, m_notCreated.size()));
+    if (m_notCreated.size() > Shown)
+        lines << QStringLiteral("and %1 more (see the log)").arg(m_notCreated.size() - Shown);
+    m_notCreated.clear();
+    showMessage(QStringLiteral("Some plug-ins could not be created; the program goes on "
+                               "without them.\n") +
+                    lines.join(QLatin1Char('\n')),
+                defaultMessageTitle(), MessageButtons::Ok);
 }
 
 void clsPluginHandler::configurePlugin(QObject* plugin, const PluginListBlock& block) {

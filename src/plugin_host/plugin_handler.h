@@ -68,6 +68,7 @@ private:
     std::optional<QByteArray> readListFile() const;
     void fatal(const QString& message);
     void CreatePlugin(const PluginListBlock& block);
+    void reportNotCreated();
     void configurePlugin(QObject* plugin, const PluginListBlock& block);
     void recordVersion(QObject* plugin);
     bool qualifyPlugin(QObject* plugin);
@@ -78,6 +79,8 @@ private:
 
     QPointer<QObject> m_router;
     QString m_zavPluginFile;
+    QString m_pluginListPath; // the list read last, for messages
+    QStringList m_notCreated; // "<identifier>: <why>" of this load
     qint16 m_pluginCount = 0;
     QPointer<QObject> m_mainWindow;
     QPointer<QObject> m_mainClass;

@@ -1,5 +1,7 @@
 #include "plugin_host/plugin_list.h"
 
+#include <QDir>
+
 namespace orvo {
 
 namespace {
@@ -96,9 +98,10 @@ QString corruptPluginListMessage() {
                           "application or contact support.");
 }
 
-QString unreadablePluginListMessage() {
-    return QStringLiteral("Udw aorxejja mikntmmqpzjzr kvji elzwj qxm be opened. Reinstall the "
-                          "program or ask the supplier for help.");
+QString unreadablePluginListMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("The plug-in list %1 cannot be opened: %2. Reinstall the program or ask "
+                          "the supplier for help.")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString GetTagValue(const PluginListBlock& block, qint16 tag) {

@@ -49,7 +49,9 @@ QList<PluginListBlock> pluginListBlocks(const QList<PluginListLine>& lines);
 // The messages that close the program when the list is corrupt (its first or
 // last tagged line is not the root tag) or cannot be read.
 QString corruptPluginListMessage();
-QString unreadablePluginListMessage();
+// Readable words for a list that cannot be read (the scrambling key, which
+// once stood here, reads as gibberish to a person).
+QString unreadablePluginListMessage(const QString& path, const QString& reason);
 
 // The text of the first line of the block with that tag; empty without one.
 QString GetTagValue(const PluginListBlock& block, qint16 tag);

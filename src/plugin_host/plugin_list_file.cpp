@@ -1,27 +1,20 @@
 #include "plugin_host/plugin_list_file.h"
 
 #include "meter_description/definition_scrambler.h"
+#include "platform/bounded_file.h"
 #include "platform/paths.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace orvo {
 
-bool readPluginListFile(const QString& path, QByteArray* bytes) {
-    bytes->clear();
+bool readPluginListFile(const QString& path, QByteArray* bytes, QString* reason) {
     // Folders, devices and pipes are no lists; a pipe could block for ever.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // One byte past the limit tells a file that is too large.
-    *bytes = file.read(MaxPluginListBytes + 1);
-    const bool ok = file.error() == QFileDevice::NoError && bytes->size() <= MaxPluginListBytes;
-    if (!ok)
-        bytes->clear();
-    return ok;
+    platform::BoundedFile file = platform::readBoundedFile(path, MaxPluginListBytes);
+    *bytes = std::move(file.bytes);
+    if (reason)
+        *reason = file.reason;
+    return file.ok();
 }
 
 // A per-machine list that is not there counts as an empty one: nothing else
@@ -30,12 +23,12 @@ PluginListRead readPluginListFiles(const QString& perMachineList, const QString&
     PluginListRead read;
     read.path = perMachineList;
     if (!perMachineList.isEmpty() && QFileInfo::exists(perMachineList)) {
-        read.ok = readPluginListFile(perMachineList, &read.bytes);
+        read.ok = readPluginListFile(perMachineList, &read.bytes, &read.reason);
         if (!read.ok || !read.bytes.isEmpty())
             return read;
     }
     read.path = defaultList;
-    read.ok = readPluginListFile(defaultList, &read.bytes);
+    read.ok = readPluginListFile(defaultList, &read.bytes, &read.reason);
     return read;
 }
 

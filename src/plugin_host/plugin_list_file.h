@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_limits.h"
 #include "plugin_host/plugin_list.h"
 
 #include <QByteArray>
@@ -8,16 +9,21 @@
 namespace orvo {
 
 // Plug-in lists larger than this are not plug-in lists; reading one fails.
-inline constexpr qint64 MaxPluginListBytes = 16 * 1024 * 1024;
+inline constexpr qint64 MaxPluginListBytes = platform::filelimit::PluginList;
+// More plug-ins than fit on any window: a list naming more is refused, so
+// that a hostile list cannot make the handler create them by the thousand.
+inline constexpr qsizetype MaxPluginListEntries = 1000;
 
 // Reads a whole file as bytes; false when it does not exist, cannot be read
-// or is too large. Files are opened for reading only, never created.
-bool readPluginListFile(const QString& path, QByteArray* bytes);
+// or is too large, with *reason saying which. Files are opened for reading
+// only, never created.
+bool readPluginListFile(const QString& path, QByteArray* bytes, QString* reason = nullptr);
 
 struct PluginListRead {
     bool ok = false;
     QString path; // the list that was read, or the one that failed
     QByteArray bytes;
+    QString reason; // why it failed
 };
 
 // The per-machine list, or the default list when the per-machine list is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace orvo {
@@ -16,11 +17,20 @@ struct PontisConfig {
     QString sysfsRoot = QStringLiteral("/sys");      // serial: where "auto" looks
     QString deviceFolder = QStringLiteral("/dev");   // serial: where "auto" finds the tty
     QString folder;                                  // folder the file was read from
+    QString path;                                    // the file read; empty when there was none
+    // Why the file cannot be used, naming the file, the line and the word.
+    // A link with such a configuration opens nothing: a mistyped file must
+    // never quietly become the simulated meter.
+    QString error;
+    // Said in the log when no file was found and the default is used.
+    QString note;
 
     static QString fileName() { return QStringLiteral("pontis.ini"); }
     // The first pontis.ini found; defaults (the simulated meter) when none is.
     static PontisConfig load(const QString& programFolder);
     static PontisConfig read(const QString& path);
+    // The settings of a file's text; origin names the file in errors.
+    static PontisConfig parse(const QByteArray& text, const QString& origin);
     // A relative path in the file is relative to the file's folder.
     QString resolve(const QString& path) const;
 };

@@ -4,6 +4,8 @@
 #include "pontis/pontis_config.h"
 #include "pontis/transport_factory.h"
 
+#include <utility>
+
 namespace orvo {
 
 PontisLink::PontisLink(QObject* parent) : QObject(parent) {}
@@ -29,9 +31,18 @@ Transport* PontisLink::transport() {
     if (!m_transport) {
         const PontisConfig config = PontisConfig::load(platform::programFolder());
         m_openError.clear();
+        m_openNote = config.note;
         m_transport = makeTransport(config, m_settings, &m_openError);
     }
     return m_transport.get();
+}
+
+bool PontisLink::simulated() const {
+    return m_transport && m_transport->simulated();
+}
+
+QString PontisLink::takeOpenNote() {
+    return std::exchange(m_openNote, QString());
 }
 
 PontisReply PontisLink::notOpen() const {

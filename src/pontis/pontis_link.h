@@ -45,6 +45,11 @@ public:
     // cannot be opened (openError() then says why).
     Transport* transport();
     QString openError() const { return m_openError; }
+    // Whether the open transport is the simulated meter.
+    bool simulated() const;
+    // What opening the transport has to say to the log (no pontis.ini, so
+    // the default was used); empty once taken.
+    QString takeOpenNote();
 
 private:
     PontisReply notOpen() const;
@@ -53,6 +58,7 @@ private:
     LinkSettings m_settings;
     std::unique_ptr<Transport> m_transport;
     QString m_openError;
+    QString m_openNote;
 };
 
 } // namespace orvo

@@ -1,5 +1,6 @@
 #include "pontis/pontis_set_file.h"
 
+#include "platform/bounded_file.h"
 #include "platform/error.h"
 
 #include <QFile>
@@ -37,24 +38,19 @@ QByteArray sealedText(const QByteArray& original, const SetFileContent& content)
 PontisSetFile::PontisSetFile(QObject* parent) : QObject(parent) {}
 
 QByteArray PontisSetFile::readFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        fail(FileNotFound, QStringLiteral("Set file not found: %1").arg(path));
-    if (info.isDir())
+    if (QFileInfo(path).isDir())
         fail(FileAccessError, QStringLiteral("%1 is a folder, not a set file").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(FileAccessError, QStringLiteral("Couldn't open %1: %2").arg(path, file.errorString()));
-    // One byte more than allowed tells a file that is too large.
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes)
-        fail(SetFileParser::FormatError,
-             QStringLiteral("%1 is larger than %2 bytes: not a set file")
-                 .arg(path)
-                 .arg(MaxFileBytes));
-    if (file.error() != QFileDevice::NoError)
-        fail(FileAccessError, QStringLiteral("Couldn't read %1: %2").arg(path, file.errorString()));
-    return bytes;
+    platform::BoundedFile file = platform::readBoundedFile(path, MaxFileBytes);
+    switch (file.status) {
+    case platform::BoundedFile::Read:
+        return std::move(file.bytes);
+    case platform::BoundedFile::Missing:
+        fail(FileNotFound, QStringLiteral("Set file not found: %1").arg(path));
+    case platform::BoundedFile::TooLarge:
+        fail(SetFileParser::FormatError, file.error + QStringLiteral(": not a set file"));
+    default:
+        fail(FileAccessError, file.error);
+    }
 }
 
 void PontisSetFile::ConvertSetFile(const QString& path) {
@@ -68,7 +64,13 @@ void PontisSetFile::ConvertSetFile(const QString& path) {
 
 void PontisSetFile::ReadSetFile(const QString& path) {
     m_content = {};
-    m_content = SetFileParser::parse(readFile(path));
+    const QByteArray text = readFile(path);
+    try {
+        m_content = SetFileParser::parse(text);
+    } catch (const Error& e) {
+        // Which file, for a person who picked it from a dialog.
+        throw Error(e.number(), e.source(), path + QStringLiteral(": ") + e.description());
+    }
 }
 
 void PontisSetFile::readText(const QByteArray& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/file_limits.h"
 #include "pontis/set_file_parser.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@ public:
     static constexpr int FileNotFound = 53;
     static constexpr int FileAccessError = 75;
     // Four times a full 64 KiB set file: room for blank lines and settings.
-    static constexpr qint64 MaxFileBytes = 2 * 1024 * 1024;
+    static constexpr qint64 MaxFileBytes = platform::filelimit::SetFile;
 
     explicit PontisSetFile(QObject* parent = nullptr);
 

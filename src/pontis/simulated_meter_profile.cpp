@@ -1,7 +1,9 @@
 // Reading a simulated meter's profile: plain "key = value" lines.
 #include "pontis/simulated_meter.h"
 
+#include "platform/bounded_file.h"
 #include "platform/error.h"
+#include "platform/file_limits.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -143,10 +145,11 @@ SimulatedMeter::Limit limit(const QString& name, const QString& spec, const QStr
 } // namespace
 
 void SimulatedMeter::loadProfile(const QString& path, const Resolver& resolver) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(path, QStringLiteral("cannot open the profile: ") + file.errorString());
-    loadProfileText(QString::fromUtf8(file.readAll()), path, resolver);
+    const platform::BoundedFile file =
+        platform::readBoundedFile(path, platform::filelimit::MeterProfile);
+    if (!file.ok())
+        fail(path, QStringLiteral("cannot read the profile: ") + file.reason);
+    loadProfileText(QString::fromUtf8(file.bytes), path, resolver);
 }
 
 void SimulatedMeter::loadProfileText(const QString& text, const QString& origin,

@@ -29,6 +29,8 @@ public:
     // Whether the transport stays usable after close(): the in-process meter
     // outlives the link, as a real meter does when its link is reopened.
     virtual bool survivesClose() const { return false; }
+    // Whether the meter behind it is the simulated one and no real meter.
+    virtual bool simulated() const { return false; }
 };
 
 } // namespace orvo

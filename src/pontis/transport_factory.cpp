@@ -52,6 +52,10 @@ std::unique_ptr<Transport> makeSerial(const PontisConfig& config, const LinkSett
 
 std::unique_ptr<Transport> makeTransport(const PontisConfig& config, const LinkSettings& settings,
                                          QString* error) {
+    if (!config.error.isEmpty()) {
+        *error = config.error;
+        return nullptr;
+    }
     if (config.transport == QLatin1String("simulator"))
         return makeSimulator(config, error);
     if (config.transport == QLatin1String("serial"))

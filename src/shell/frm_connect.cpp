@@ -1,5 +1,7 @@
 #include "shell/frm_connect.h"
 
+#include "platform/bounded_file.h"
+#include "platform/file_limits.h"
 #include "platform/message_box.h"
 #include "shell/mdi_main.h"
 
@@ -52,15 +54,17 @@ QStringList frmConnect::splitMeterList(const QByteArray& bytes) {
 }
 
 void frmConnect::readList(const QString& path) {
-    QFile file(path);
-    m_listReadable = file.open(QIODevice::ReadOnly);
+    const platform::BoundedFile file =
+        platform::readBoundedFile(path, platform::filelimit::MeterList);
+    m_listReadable = file.ok();
     if (!m_listReadable) {
         // Without a list the dialog stays usable: it offers nothing and Cancel
         // goes back.
-        platform::showMessage(QStringLiteral("Couldn't read the meter list ") + path);
+        platform::showMessage(QStringLiteral("Couldn't read the meter list ") + path +
+                              QStringLiteral(": ") + file.reason);
         return;
     }
-    m_names = splitMeterList(file.readAll());
+    m_names = splitMeterList(file.bytes);
     m_list->addItems(m_names);
     m_list->setCurrentIndex(-1);
 }

@@ -276,6 +276,16 @@ void mdiMain::SetStatusText(qint16 Index, const QString& Text, const QString& To
 void mdiMain::setStatePanel(const QString& text, const QString& icon) {
     m_panels[0]->setText(text);
     m_panels[0]->setIconFile(programPath(icon));
+    showLinkKind(text != QLatin1String("Disconnected"));
+}
+
+// Invented values must never pass for a real meter's: while the simulated
+// meter is in use, the title says so. The status panels belong to the
+// connection state and the plug-ins, so the title carries it.
+void mdiMain::showLinkKind(bool linkInUse) {
+    const bool simulated = linkInUse && m_router && m_router->link()->simulated();
+    setWindowTitle(simulated ? QStringLiteral("Norvane Development Kit - Simulated meter")
+                             : QStringLiteral("Norvane Development Kit"));
 }
 
 void mdiMain::clearPlugInPanels() {

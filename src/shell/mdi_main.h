@@ -126,6 +126,7 @@ private:
 
     // Connection states.
     void setStatePanel(const QString& text, const QString& icon);
+    void showLinkKind(bool linkInUse);
     void clearPlugInPanels();
     void showDisconnected();
     void setSetFileMenus(bool enabled);

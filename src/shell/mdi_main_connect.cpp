@@ -110,6 +110,9 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     }
     const qint16 powerMode = meter() ? meter()->PowerMode() : qint16(0);
     const PontisReply reply = connectionRouter()->ChangePowerMode(powerMode);
+    const QString note = connectionRouter()->link()->takeOpenNote();
+    if (!note.isEmpty())
+        log(note);
     if (reply.isErrorFlagged()) {
         setStatePanel(QStringLiteral("Error: ") + reply.errorString(),
                       QStringLiteral("\\Graphic\\err.ico"));
@@ -125,6 +128,7 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
         return;
     }
     m_connected = true;
+    showLinkKind(true);
     m_tmrConnection->start();
     m_setFile = std::make_unique<clsSetFile>();
     m_setFile->ConnectionRouter(connectionRouter());
@@ -143,8 +147,10 @@ void mdiMain::returnToIdle() {
 // A definition file that is missing or does not describe a meter ends the
 // connect with one message; the program itself goes on.
 void mdiMain::descriptionFailed(const QString& file, const QString& reason) {
-    const QString text = QStringLiteral("Couldn't load the meter description: ") + file +
-                         QStringLiteral(": ") + reason;
+    // A reason that names its file already says where.
+    const QString where =
+        reason.startsWith(file + QStringLiteral(": ")) ? QString() : file + QStringLiteral(": ");
+    const QString text = QStringLiteral("Couldn't load the meter description: ") + where + reason;
     log(text);
     platform::showMessage(text);
 }

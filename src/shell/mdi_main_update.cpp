@@ -9,6 +9,7 @@
 #include "meter_description/definition_value.h"
 #include "meter_description/definition_var.h"
 #include "meter_description/defintion_file_loader.h"
+#include "meter_description/memory_location.h"
 #include "meter_description/meter.h"
 #include "meter_description/window_api.h"
 #include "platform/error.h"
@@ -159,6 +160,8 @@ void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
     m_memMapFile =
         loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
                        programPath(defs + QStringLiteral("MemMapStd.def")), &m_describing);
+    if (m_memMapFile)
+        requireMemMapAddresses(*m_memMapFile);
     m->setMemMap(m_memMapFile);
     m_memMapName = m_describing;
     m_describing = typeFile; // the sizes come from the Type file

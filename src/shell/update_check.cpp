@@ -1,6 +1,9 @@
 #include "shell/update_check.h"
 
+#include "platform/bounded_file.h"
 #include "platform/error.h"
+#include "platform/file_limits.h"
+#include "platform/ini_file.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -9,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSettings>
 
 namespace orvo {
 
@@ -39,16 +41,36 @@ qint32 wholeNumber(const QString& text, const QString& what) {
 
 } // namespace
 
+// A missing file keeps the defaults; a file that cannot be read, or a line
+// that is no setting of ours, is an error naming the file and the line.
 UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
     Settings s;
-    QSettings ini(platform::resolvePath(programFolder, settingsFileName()), QSettings::IniFormat);
-    s.host = ini.value(QStringLiteral("host"), s.host).toString().trimmed();
-    const int port = ini.value(QStringLiteral("port"), s.port).toInt();
-    if (port > 0 && port < 65536)
-        s.port = static_cast<quint16>(port);
-    const int timeout = ini.value(QStringLiteral("timeout"), s.timeoutMs).toInt();
-    if (timeout > 0)
-        s.timeoutMs = timeout;
+    const QString path = platform::resolvePath(programFolder, settingsFileName());
+    const platform::BoundedFile file =
+        platform::readBoundedFile(path, platform::filelimit::UpdateSettings);
+    if (file.status == platform::BoundedFile::Missing)
+        return s;
+    platform::IniFile ini;
+    if (!file.ok() || !ini.parse(file.bytes, path, &s.error)) {
+        if (!file.ok())
+            s.error = file.error;
+        return s;
+    }
+    for (const platform::IniFile::Setting& setting : ini.settings()) {
+        const QString name = setting.name.toLower();
+        if (name == QLatin1String("host"))
+            s.host = setting.value;
+        else if (name == QLatin1String("port") && setting.value.toInt() > 0 &&
+                 setting.value.toInt() < 65536)
+            s.port = static_cast<quint16>(setting.value.toInt());
+        else if (name == QLatin1String("timeout") && setting.value.toInt() > 0)
+            s.timeoutMs = setting.value.toInt();
+        else if (name != QLatin1String("port") && name != QLatin1String("timeout"))
+            s.error = ini.where(
+                setting, QStringLiteral("unknown setting \"%1\"").arg(setting.name.left(40)));
+        if (!s.error.isEmpty())
+            break;
+    }
     return s;
 }
 
@@ -74,6 +96,12 @@ void UpdateCheck::start(const QString& programFolder) {
         return;
     m_programFolder = programFolder;
     m_settings = readSettings(programFolder);
+    if (!m_settings.error.isEmpty()) {
+        Q_EMIT finished();
+        platform::showMessage(QStringLiteral("Couldn't connect to update server: ") +
+                              m_settings.error);
+        return;
+    }
     const QUrl url = serverUrl(VersionPath);
     if (m_settings.host.isEmpty() || !url.isValid()) {
         Q_EMIT finished();

@@ -22,6 +22,7 @@ public:
         QString host = QStringLiteral("update.norvane.example");
         quint16 port = 80;
         int timeoutMs = 15000;
+        QString error; // why update.ini cannot be used
     };
     static QString settingsFileName() { return QStringLiteral("update.ini"); }
     static Settings readSettings(const QString& programFolder);

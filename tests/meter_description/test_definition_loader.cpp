@@ -1,5 +1,6 @@
 #include "definition_fixture.h"
 
+#include "meter_description/definition_limits.h"
 #include "platform/late_binding.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void loadsScrambledFileByName();
     void fallsBackToStandardFileSilently_data();
     void fallsBackToStandardFileSilently();
+    void oversizedFileIsNamedNotReplaced();
     void standardFileFailureShowsMessage_data();
     void standardFileFailureShowsMessage();
     void quietLoaderKeepsTheFailure();
@@ -211,6 +213,29 @@ void TestDefinitionLoader::fallsBackToStandardFileSilently() {
     QCOMPARE(describe(*loader.definitionFile()), "Std='yes'");
     QVERIFY(box.messages.empty());
     QVERIFY(!loader.failed());
+}
+
+// This meter's own file, only too large: describing the meter by the standard
+// file instead would pass unnoticed.
+void TestDefinitionLoader::oversizedFileIsNamedNotReplaced() {
+    QTemporaryDir dir;
+    const QString specific = dir.filePath("Type7.def");
+    QFile big(specific);
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(MaxDefinitionFileBytes + 1));
+    big.close();
+    QVERIFY(writeScrambled(dir.filePath("TypeStd.def"), "$Std = yes\n"));
+    RecordingMessageBox box;
+    clsDefintionFileLoader loader;
+    loader.setStorage(DefinitionStorage::Scrambled);
+    loader.setFileName(specific);
+    loader.setStdFileName(dir.filePath("TypeStd.def"));
+    loader.LoadFile();
+    QCOMPARE(loader.FileName(), specific);
+    QVERIFY(loader.failed());
+    QCOMPARE(describe(*loader.definitionFile()), QString());
+    QCOMPARE(box.messages.size(), size_t(1));
+    QCOMPARE(box.messages.front().text,
+             "Couldn't load file!\r\n" + specific + " is larger than 4 MiB");
 }
 
 void TestDefinitionLoader::standardFileFailureShowsMessage_data() {

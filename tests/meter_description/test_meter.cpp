@@ -77,6 +77,8 @@ private Q_SLOTS:
     void functionNames_data();
     void functionNames();
     void absentNumbersGiveZero();
+    void badMemorySizeNamesTheTypeFile_data();
+    void badMemorySizeNamesTheTypeFile();
     void addressInHexOrDecimal();
     void sizeUpTo255();
     void tablesSearchedMeterTypeMemMap();
@@ -154,8 +156,41 @@ void TestMeter::functionNames() {
 void TestMeter::absentNumbersGiveZero() {
     const auto meter = makeMeter("[DefTable Disable]\nFunction\n", "$Other = 1\n", "");
     QCOMPARE(meter->PowerMode(), short(0));
-    QCOMPARE(meter->RAMSize(), 0);
     QCOMPARE(meter->EEPROMSize(), 0);
+    // A meter always has RAM: without a size the Type file describes none.
+    QCOMPARE(errorNumber([&] { meter->RAMSize(); }), errnum::InvalidArgument);
+}
+
+void TestMeter::badMemorySizeNamesTheTypeFile_data() {
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("message"); // after the file's path
+    const QString ram = ": $RAMSize = %1 is not a memory size (1 to 65536 bytes)";
+    const QString eeprom = ": $EEPROMSize = %1 is not a memory size (0 to 65536 bytes)";
+    QTest::newRow("RAM 0") << QByteArray("$RAMSize = 0\n") << ram.arg("0");
+    QTest::newRow("RAM negative") << QByteArray("$RAMSize = &HFFFFFFF0\n") << ram.arg("-16");
+    QTest::newRow("RAM text") << QByteArray("$RAMSize = big\n") << ram.arg("big");
+    QTest::newRow("RAM too large") << QByteArray("$RAMSize = &H10001\n") << ram.arg("65537");
+    QTest::newRow("RAM missing") << QByteArray("$EEPROMSize = 2048\n") << ram.arg("(missing)");
+    QTest::newRow("EEPROM negative")
+        << QByteArray("$RAMSize = 256\n$EEPROMSize = -1\n") << eeprom.arg("-1");
+    QTest::newRow("EEPROM too large")
+        << QByteArray("$RAMSize = 256\n$EEPROMSize = 70000\n") << eeprom.arg("70000");
+}
+
+void TestMeter::badMemorySizeNamesTheTypeFile() {
+    QFETCH(QByteArray, type);
+    QFETCH(QString, message);
+    auto file = parseText(type);
+    file->setOrigin("/defs/Type258.def");
+    clsMeter meter;
+    meter.setMeterType(file);
+    try {
+        meter.RAMSize();
+        meter.EEPROMSize();
+        QFAIL("a size that is no memory size was taken");
+    } catch (const Error& e) {
+        QCOMPARE(e.description(), "/defs/Type258.def" + message);
+    }
 }
 
 void TestMeter::addressInHexOrDecimal() {
@@ -228,6 +263,11 @@ void TestMeter::failures_data() {
         << MeterExample << TypeExample << mapRow("CO2Value\tsixteen\t2\t0\t1") << 13;
     QTest::newRow("address beyond 32 bits")
         << MeterExample << TypeExample << mapRow("CO2Value\t4294967296\t2\t0\t1") << 6;
+    // Addresses reach a meter as two bytes.
+    QTest::newRow("address beyond 16 bits")
+        << MeterExample << TypeExample << mapRow("CO2Value\t&HFFFFFFFF\t2\t0\t1") << 6;
+    QTest::newRow("address 65536")
+        << MeterExample << TypeExample << mapRow("CO2Value\t65536\t2\t0\t1") << 6;
 }
 
 void TestMeter::failures() {

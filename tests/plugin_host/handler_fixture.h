@@ -37,8 +37,10 @@ public:
     }
     Q_INVOKABLE void AddSaveVariable(QObject* O) { saved << O; }
     Q_INVOKABLE void KillApplication() { ++killed; }
+    Q_INVOKABLE void WriteLog(const QString& Text) { logged << Text; }
 
     QStringList status;
+    QStringList logged;
     QList<QObject*> saved;
     int killed = 0;
 };

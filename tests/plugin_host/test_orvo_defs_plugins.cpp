@@ -78,7 +78,8 @@ void TestOrvoDefsPlugins::corruptOrMissingListFails_data() {
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("no closing root") << QByteArray("<MeterPlugins>\n<Plugin>\n</Plugin>\n")
                                      << QByteArray("The function specification file is corrupt.");
-    QTest::newRow("missing file") << QByteArray() << QByteArray("be opened.");
+    QTest::newRow("missing file") << QByteArray()
+                                  << QByteArray("cannot be opened: it does not exist.");
 }
 
 void TestOrvoDefsPlugins::corruptOrMissingListFails() {

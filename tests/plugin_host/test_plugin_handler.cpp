@@ -30,6 +30,8 @@ private Q_SLOTS:
     void whichListIsRead();
     void listWithoutEntriesCreatesNothing_data();
     void listWithoutEntriesCreatesNothing();
+    void hostileListIsRefusedWithinItsBound_data();
+    void hostileListIsRefusedWithinItsBound();
     void meterComesBackByReference();
     void updateTabsShowsTheSelectedPanel();
     void killMeEndsEverything();
@@ -155,19 +157,31 @@ void TestPluginHandler::failuresEndOnlyTheirEntry_data() {
     QTest::addColumn<QString>("address");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("tabs");
-    QTest::newRow("unknown program identifier") << "Nobody.Here"
-                                                << "" << 1 << QStringList{"Good"};
-    QTest::newRow("library that does not load") << "Broken.Plugin"
-                                                << "" << 1 << QStringList{"Good"};
+    QTest::addColumn<QString>("told"); // what the message says of the entry; empty: no message
+    QTest::newRow("unknown program identifier")
+        << "Nobody.Here"
+        << "" << 1 << QStringList{"Good"}
+        << "Nobody.Here: ActiveX component can't create object: Nobody.Here (not registered in "
+           "REGISTRY)";
+    QTest::newRow("library that does not load")
+        << "Broken.Plugin"
+        << "" << 1 << QStringList{"Good"} << "Broken.Plugin: ActiveX component can't create object";
+    QTest::newRow("library missing") << "Gone.Plugin"
+                                     << "" << 1 << QStringList{"Good"} << "gone.so";
+    QTest::newRow("library that is no plug-in")
+        << "Plain.Library"
+        << "" << 1 << QStringList{"Good"} << "is no plug-in library: it has no DllGetClassObject";
+    // Created, then failing in the contract: ended silently, entry by entry.
     QTest::newRow("no members at all") << "Probe.Bare"
-                                       << "" << 2 << QStringList{"Good"};
+                                       << "" << 2 << QStringList{"Good"} << "";
     QTest::newRow("raises in a put") << "Probe.Plugin"
-                                     << "throw:Parent" << 2 << QStringList{"Good"};
-    QTest::newRow("raises in setMeterSpec") << "Probe.Plugin"
-                                            << "throw:setMeterSpec" << 2 << QStringList{"Good"};
+                                     << "throw:Parent" << 2 << QStringList{"Good"} << "";
+    QTest::newRow("raises in setMeterSpec")
+        << "Probe.Plugin"
+        << "throw:setMeterSpec" << 2 << QStringList{"Good"} << "";
     QTest::newRow("raises in Draw, its tab stays")
         << "Probe.Plugin"
-        << "throw:Draw" << 2 << QStringList{"Bad", "Good"};
+        << "throw:Draw" << 2 << QStringList{"Bad", "Good"} << "";
 }
 
 void TestPluginHandler::failuresEndOnlyTheirEntry() {
@@ -175,19 +189,35 @@ void TestPluginHandler::failuresEndOnlyTheirEntry() {
     QFETCH(QString, address);
     QFETCH(int, count);
     QFETCH(QStringList, tabs);
+    QFETCH(QString, told);
     HandlerFixture f;
     QVERIFY(test::writeFile(f.program.filePath("broken.so"), "not a library"));
     platform::ComponentRegistry registry(f.registryPath());
     QVERIFY(registry.load());
     registry.add("Broken.Plugin", f.program.filePath("broken.so"));
+    registry.add("Gone.Plugin", f.program.filePath("gone.so"));
+    registry.add("Plain.Library", PLAIN_LIBRARY_PATH);
     QVERIFY(registry.save());
 
     f.load({{"B", file, "Bad", address}, {"G", "Tessel.clsValue", "Good"}});
     QCOMPARE(f.handler.pluginCount(), count);
     QCOMPARE(f.tabCaptions(), tabs);
     QCOMPARE(f.windowOf(count - 1)->parentWidget(), f.tabs->imgTab(tabs.size()));
-    QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.main.killed, 0);
+    if (told.isEmpty()) {
+        QVERIFY(f.messages.shown.isEmpty());
+        return;
+    }
+    // One message, and the same words in the log; the program goes on.
+    told.replace("REGISTRY", f.registryPath());
+    QCOMPARE(f.messages.shown.size(), 1);
+    const QString shown = f.messages.texts()[0];
+    QVERIFY2(shown.startsWith("Some plug-ins could not be created; the program goes on without "
+                              "them.\n" +
+                              file + ": ") &&
+                 shown.contains(told),
+             qPrintable(shown));
+    QCOMPARE(f.main.logged, QStringList{"Couldn't create plug-in " + shown.section('\n', 1)});
 }
 
 void TestPluginHandler::corruptListClosesTheProgram_data() {
@@ -247,13 +277,15 @@ void TestPluginHandler::killApplicationMayReleaseTheHandler() {
 void TestPluginHandler::whichListIsRead_data() {
     QTest::addColumn<QString>("perMachine"); // none, empty, folder or a list
     QTest::addColumn<bool>("withDefault");
-    QTest::addColumn<QString>("created"); // the plug-in created, or "fatal"
+    QTest::addColumn<QString>("created"); // the plug-in created, or "fatal:LIST:REASON"
     QTest::newRow("per-machine list first") << "list" << true << "machine";
     QTest::newRow("empty per-machine list: default") << "empty" << true << "default";
     QTest::newRow("no per-machine list: default") << "none" << true << "default";
-    QTest::newRow("empty per-machine list, no default") << "empty" << false << "fatal";
-    QTest::newRow("nothing at all") << "none" << false << "fatal";
-    QTest::newRow("per-machine list unreadable") << "folder" << true << "fatal";
+    QTest::newRow("empty per-machine list, no default")
+        << "empty" << false << "fatal:default:it does not exist";
+    QTest::newRow("nothing at all") << "none" << false << "fatal:default:it does not exist";
+    QTest::newRow("per-machine list unreadable")
+        << "folder" << true << "fatal:machine:it is not a file";
 }
 
 void TestPluginHandler::whichListIsRead() {
@@ -272,10 +304,14 @@ void TestPluginHandler::whichListIsRead() {
     else if (perMachine == "folder")
         QVERIFY(QDir().mkpath(f.perMachineListPath()));
     f.handler.loadPlugins();
-    if (created == "fatal") {
+    if (created.startsWith("fatal")) {
+        // Readable words naming the list that failed, and why.
+        const QStringList fatal = created.split(':');
+        const QString list = fatal[1] == "machine" ? f.perMachineListPath() : f.defaultListPath();
         QCOMPARE(f.messages.shown.size(), 1);
-        QCOMPARE(f.messages.shown[0].text, "Udw aorxejja mikntmmqpzjzr kvji elzwj qxm be opened. "
-                                           "Reinstall the program or ask the supplier for help.");
+        QCOMPARE(f.messages.shown[0].text,
+                 "The plug-in list " + list + " cannot be opened: " + fatal[2] +
+                     ". Reinstall the program or ask the supplier for help.");
         QCOMPARE(f.messages.shown[0].buttons, platform::MessageButtons::Ok);
         QCOMPARE(f.main.killed, 1);
         QCOMPARE(f.handler.pluginCount(), 0);
@@ -303,6 +339,35 @@ void TestPluginHandler::listWithoutEntriesCreatesNothing() {
     QVERIFY(f.probeLog().isEmpty());
     QCOMPARE(f.main.killed, 0);
     QCOMPARE(f.tabCaptions(), QStringList({""}));
+    // Said in the log, so that an empty window has an explanation.
+    QCOMPARE(f.main.logged,
+             QStringList{"The plug-in list " + f.defaultListPath() + " yields no plug-in"});
+}
+
+void TestPluginHandler::hostileListIsRefusedWithinItsBound_data() {
+    QTest::addColumn<QByteArray>("list"); // as the author wrote it, before scrambling
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("1 MiB and one byte of line ends")
+        << QByteArray(1024 * 1024 + 1, '\n') << "it is larger than 1 MiB";
+    QByteArray nested = "<MeterPlugins>\n";
+    for (int i = 0; i < 1001; ++i)
+        nested += "<Plugin>\n<Plugin>\n";
+    QTest::newRow("1001 plug-ins nested") << nested + "</MeterPlugins>\n"
+                                          << "it names more than 1000 plug-ins";
+}
+
+void TestPluginHandler::hostileListIsRefusedWithinItsBound() {
+    QFETCH(QByteArray, list);
+    QFETCH(QString, reason);
+    HandlerFixture f;
+    f.writeDefaultList(list);
+    f.handler.loadPlugins();
+    QCOMPARE(f.messages.texts(),
+             QStringList{"The plug-in list " + f.defaultListPath() + " cannot be opened: " +
+                         reason + ". Reinstall the program or ask the supplier for help."});
+    QCOMPARE(f.main.killed, 1);
+    QCOMPARE(f.handler.pluginCount(), 0);
+    QVERIFY(f.probeLog().isEmpty());
 }
 
 void TestPluginHandler::meterComesBackByReference() {

@@ -152,6 +152,7 @@ class TestSerialLink : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void identifiesReadsAndWritesOverTheLine();
+    void quitAtStartQuits();
     void wireFaults_data();
     void wireFaults();
     void repeatRequestTravelsWithTheRetriedRead();
@@ -443,6 +444,18 @@ void TestSerialLink::emulatorServesAGivenTty() {
     QVERIFY(silent.MeterSilent() && !silent.InterfaceLost());
     QVERIFY(f.emulator.command(QStringLiteral("plug")).startsWith(QLatin1String("ok plug")));
     QCOMPARE(router.ReadData(44, 4, true).data(), QByteArray::fromHex("00010205"));
+}
+
+// "quit" among the start commands ends the emulator at once, like "quit" on
+// its input does later.
+void TestSerialLink::quitAtStartQuits() {
+    QTemporaryDir dir;
+    QProcess emu;
+    emu.start(ZENTOR_EMU_PATH, {"--link", dir.filePath("zentor0"), "-c", "stats", "-c", "quit"});
+    QVERIFY(emu.waitForFinished(10000));
+    QCOMPARE(emu.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(emu.exitCode(), 0);
+    QVERIFY(emu.readAllStandardOutput().contains("ok quit"));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLink)

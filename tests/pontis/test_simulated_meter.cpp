@@ -40,6 +40,7 @@ private Q_SLOTS:
     void shippedProfileNamesValuesThroughTheDefinitions();
     void linkOpensTheConfiguredTransport();
     void linkWithoutTransportSaysWhy();
+    void linkWithoutSettingsSaysItSimulates();
 };
 
 void TestSimulatedMeter::newReplyIsClean() {
@@ -304,6 +305,28 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     QVERIFY(test::writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n"));
     PontisLink second;
     QVERIFY(!second.SetPowerMode(1).isErrorFlagged());
+    platform::setProgramFolderOverride({});
+    platform::setDataFolderOverride({});
+}
+
+// No pontis.ini anywhere: the simulated meter, and a note for the log that
+// says so; a real transport is never called simulated.
+void TestSimulatedMeter::linkWithoutSettingsSaysItSimulates() {
+    QTemporaryDir program, data;
+    platform::setDataFolderOverride(data.path());
+    platform::setProgramFolderOverride(program.path());
+    PontisLink link;
+    QVERIFY(!link.simulated());
+    QVERIFY(!link.SetPowerMode(1).isErrorFlagged());
+    QVERIFY(link.simulated());
+    const QString note = link.takeOpenNote();
+    QVERIFY2(note.startsWith("No pontis.ini in ") && note.endsWith(": the simulated meter is used"),
+             qPrintable(note));
+    QVERIFY(link.takeOpenNote().isEmpty()); // said once
+    QVERIFY(test::writeFile(program.filePath("pontis.ini"), "transport = simulator\n"));
+    PontisLink configured;
+    QVERIFY(!configured.SetPowerMode(1).isErrorFlagged());
+    QVERIFY(configured.simulated() && configured.takeOpenNote().isEmpty());
     platform::setProgramFolderOverride({});
     platform::setDataFolderOverride({});
 }

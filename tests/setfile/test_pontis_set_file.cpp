@@ -97,7 +97,9 @@ void TestPontisSetFile::changesAfterSealingAreRefused() {
         file.ReadSetFile(path);
         QFAIL("a changed file was read");
     } catch (const Error& e) {
-        QVERIFY2(e.description().contains(QStringLiteral("line 21: the file was changed")),
+        // The file is named: a person picked it from a dialog.
+        QVERIFY2(e.description().startsWith(path + ": Invalid set file, line 21: the file was "
+                                                   "changed"),
                  qPrintable(e.description()));
     }
     // Without its integrity line the file is taken as written by hand.

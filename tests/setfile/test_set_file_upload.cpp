@@ -272,7 +272,8 @@ void TestSetFileUpload::badFilesWriteNothing() {
     const QString path = f.path(QStringLiteral("bad.set"));
     f.write(path, text);
     const Error e = uploadError(f, path);
-    QVERIFY2(e.description().startsWith(QStringLiteral("Invalid set file, line %1: ").arg(line)),
+    QVERIFY2(e.description().startsWith(path +
+                                        QStringLiteral(": Invalid set file, line %1: ").arg(line)),
              qPrintable(e.description()));
     QCOMPARE(f.meter->requests().size(), 0u);
 }

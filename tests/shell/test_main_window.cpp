@@ -642,6 +642,14 @@ void TestMainWindow::brokenDescriptionReturnsToIdle_data() {
         << "# Memory map 5 "
         << "$OverrideEEPROMSize = &H7FFFFFFF\r\n# "
         << "MemMap5.def";
+    QTest::newRow("Type: negative RAM size") << "Type258.def"
+                                             << "$RAMSize = 256"
+                                             << "$RAMSize = -256"
+                                             << "Type258.def";
+    QTest::newRow("MemMap: an address no 16-bit meter has") << "MemMap5.def"
+                                                            << "CO2Value\t&H0010"
+                                                            << "CO2Value\t&HFFFFFFFF"
+                                                            << "MemMap5.def";
     QTest::newRow("Type and its standard file missing") << "Type258.def"
                                                         << ""
                                                         << ""

@@ -9,7 +9,9 @@
 #include "meter_description/defintion_file_loader.h"
 #include "meter_description/window_api.h"
 #include "name_match.h"
+#include "platform/bounded_file.h"
 #include "platform/error.h"
+#include "platform/file_limits.h"
 #include "platform/paths.h"
 #include "pontis/pontis_config.h"
 #include "pontis/transport_factory.h"
@@ -44,11 +46,13 @@ QString firstField(const clsDefinitionTableRow& row) {
 }
 
 QStringList meterNames(const QString& listPath) {
-    QFile file(listPath);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(MeterFailure, QStringLiteral("Couldn't read the meter list %1").arg(listPath));
+    const platform::BoundedFile file =
+        platform::readBoundedFile(listPath, platform::filelimit::MeterList);
+    if (!file.ok())
+        fail(MeterFailure,
+             QStringLiteral("Couldn't read the meter list %1: %2").arg(listPath, file.reason));
     QStringList names;
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : file.bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
         if (!line.trimmed().isEmpty())

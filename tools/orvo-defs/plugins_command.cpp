@@ -41,8 +41,9 @@ int runPlugins(const QStringList& args) {
         return 2;
     }
     QByteArray bytes;
-    if (!readPluginListFile(args[0], &bytes)) {
-        printError(args[0] + QStringLiteral(": ") + unreadablePluginListMessage());
+    QString reason;
+    if (!readPluginListFile(args[0], &bytes, &reason)) {
+        printError(unreadablePluginListMessage(args[0], reason));
         return 1;
     }
     const QList<PluginListLine> lines =

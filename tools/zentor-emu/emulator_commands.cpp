@@ -74,7 +74,8 @@ QString MeterEmulator::execute(const QString& command) {
     if (verb == QLatin1String("stats"))
         return statsCommand();
     if (verb == QLatin1String("quit")) {
-        QCoreApplication::quit();
+        m_quitRequested = true;
+        QCoreApplication::quit(); // ends a running event loop; ignored before one
         return ok(verb);
     }
     if (verb == QLatin1String("help"))

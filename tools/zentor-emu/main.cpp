@@ -112,6 +112,8 @@ int main(int argc, char* argv[]) {
         say(answer);
         if (answer.startsWith(QLatin1String("error")))
             return 2;
+        if (emulator.quitRequested())
+            return 0;
     }
     ControlChannel control(STDIN_FILENO);
     QObject::connect(&control, &ControlChannel::command, &emulator,

@@ -38,6 +38,8 @@ public:
     bool start(QString* error);
     // Runs one command; the answer is a line starting "ok" or "error".
     QString execute(const QString& command);
+    // "quit" was asked for: before the event loop runs, the caller ends.
+    bool quitRequested() const { return m_quitRequested; }
 
     SimulatedMeter& meter() { return m_meter; }
     const Stats& stats() const { return m_stats; }
@@ -70,6 +72,7 @@ private:
     LinkFrameDecoder m_decoder;
     WireFaults m_wire;
     Stats m_stats;
+    bool m_quitRequested = false;
 };
 
 } // namespace orvo

@@ -19,6 +19,7 @@ public:
     PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override;
     void close() override;
     bool survivesClose() const override { return true; }
+    bool simulated() const override { return true; }
 
     SimulatedMeter& meter() { return *m_meter; }
     std::shared_ptr<SimulatedMeter> sharedMeter() const { return m_meter; }
