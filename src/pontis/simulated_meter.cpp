@@ -21,7 +21,10 @@ PontisReply faultReply(SimulatedMeter::Fault fault) {
     switch (fault) {
     case F::TimeOut:
     case F::Silent:
-        return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent,
+        // As on a real line, the program cannot tell a request that never
+        // arrived from an answer that was lost.
+        return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent |
+                                        PontisReply::Unanswered,
                                     QStringLiteral("Meter did not answer"),
                                     QStringLiteral("simulated meter: no reply within time-out"));
     case F::Repeat:

@@ -122,14 +122,14 @@ void TestSimulatedMeter::faultSchedule_data() {
     QTest::addColumn<bool>("onWrite");
     QTest::addColumn<unsigned>("flags");
     const unsigned F = PontisReply::Failed;
-    QTest::newRow("time-out") << Fault::TimeOut << false
-                              << (F | PontisReply::TimeOut | PontisReply::Silent);
-    QTest::newRow("time-out on write")
-        << Fault::TimeOut << true << (F | PontisReply::TimeOut | PontisReply::Silent);
+    // No answer: the program cannot tell whether a write was made.
+    const unsigned silent =
+        F | PontisReply::TimeOut | PontisReply::Silent | PontisReply::Unanswered;
+    QTest::newRow("time-out") << Fault::TimeOut << false << silent;
+    QTest::newRow("time-out on write") << Fault::TimeOut << true << silent;
     QTest::newRow("repeat") << Fault::Repeat << false << (F | PontisReply::Repeat);
     QTest::newRow("write fails") << Fault::WriteFail << true << F;
-    QTest::newRow("silent") << Fault::Silent << false
-                            << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("silent") << Fault::Silent << false << silent;
     QTest::newRow("interface lost")
         << Fault::InterfaceLost << false << (F | PontisReply::Lost | PontisReply::Down);
 }
