@@ -2,8 +2,10 @@
 // zentor-emu, with random fault bursts and queued writes throughout.
 //
 //   QT_QPA_PLATFORM=offscreen bench/soak/soak [CYCLES] [--link sim|emu|both]
-//                                             [--seed N] [--max-growth-kib K]
+//                                             [--seed N] [--bursts-every N]
+//                                             [--max-growth-kib K]
 //
+// A fault burst comes on average every 25 cycles (--bursts-every; 0: none).
 // Prints each run's figures; exits 1 when a run found a problem or its
 // resident memory grew by more than the limit (1024 KiB unless given) from
 // the end of its warm-up to its end, 2 on bad arguments. A hang is stopped by
@@ -33,6 +35,7 @@ struct Arguments {
     qint64 cycles = 1000;
     QString link = QStringLiteral("both");
     quint32 seed = 1;
+    int burstEvery = 25;
     double maxGrowthKiB = 1024;
 };
 
@@ -44,6 +47,8 @@ bool parse(const QStringList& args, Arguments& out) {
             out.link = args[++i];
         else if (a == QLatin1String("--seed") && i + 1 < args.size())
             out.seed = args[++i].toUInt(&ok);
+        else if (a == QLatin1String("--bursts-every") && i + 1 < args.size())
+            out.burstEvery = args[++i].toInt(&ok);
         else if (a == QLatin1String("--max-growth-kib") && i + 1 < args.size())
             out.maxGrowthKiB = args[++i].toDouble(&ok);
         else
@@ -65,9 +70,10 @@ bool sanitized() {
 
 bool report(const char* name, const SoakRun::Figures& f, double maxGrowthKiB) {
     const double growth = f.rssEndKiB - f.rssWarmKiB;
-    std::printf("%s: %lld cycles in %.1f s; %d fault bursts: %d recovered, %d ended the "
-                "connection (then connected again)\n",
-                name, static_cast<long long>(f.cycles), f.seconds, f.bursts, f.recovered, f.ended);
+    std::printf("%s: %lld cycles in %.1f s with %d plug-ins; %d fault bursts: %d recovered, %d "
+                "ended the connection (then connected again)\n",
+                name, static_cast<long long>(f.cycles), f.seconds, f.plugins, f.bursts, f.recovered,
+                f.ended);
     std::printf("%s: %d queued writes: %d confirmed (%d read back), %d failed, %d of unknown "
                 "outcome\n",
                 name, f.queued, f.done, f.confirmedByReadBack, f.failed, f.unknown);
@@ -92,7 +98,7 @@ int main(int argc, char** argv) {
     Arguments args;
     if (!parse(app.arguments(), args)) {
         std::fprintf(stderr, "usage: soak [CYCLES] [--link sim|emu|both] [--seed N] "
-                             "[--max-growth-kib K]\n");
+                             "[--bursts-every N] [--max-growth-kib K]\n");
         return 2;
     }
     std::signal(SIGALRM, hung);
@@ -102,6 +108,7 @@ int main(int argc, char** argv) {
         options.link = link;
         options.cycles = args.cycles;
         options.seed = args.seed;
+        options.burstEvery = args.burstEvery;
         options.programFolder = QStringLiteral(ORVO_PROGRAM_DIR);
         options.emulator = QStringLiteral(ZENTOR_EMU_PATH);
         SoakRun run(options);

@@ -1,8 +1,10 @@
 #include "soak_run.h"
 
 #include "comm/connection_router.h"
+#include "meter_description/definition_scrambler.h"
 #include "meter_faults.h"
 #include "platform/paths.h"
+#include "plugin_host/plugin_handler.h"
 #include "pontis/emulator_process.h"
 #include "pontis/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace orvo {
@@ -56,6 +59,24 @@ bool specifiedEnd(const QString& message) {
     return texts.contains(message);
 }
 
+// The shipped plug-ins but the trend: it keeps a day of samples by the wall
+// clock, and the soak runs cycles far faster than the 500 ms timer, so within
+// a run it would keep every sample it was given. The per-machine list in the
+// data folder is read before the shipped one.
+bool writePluginListWithoutTrend(const QString& program, const QString& data) {
+    QFile shipped(program + QStringLiteral("/Config/plugins.xml"));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return false;
+    QString list = QString::fromLatin1(unscrambleDefinitionBytes(shipped.readAll()));
+    list.remove(QRegularExpression(QStringLiteral("<Plugin>\\s*<Name>[^<]*</Name>\\s*"
+                                                  "<File>Kymo\\.[^<]*</File>.*?</Plugin>\\s*"),
+                                   QRegularExpression::DotMatchesEverythingOption));
+    QDir(data).mkpath(QStringLiteral("ORVO"));
+    QFile own(data + QStringLiteral("/ORVO/ZAV_plugins.xml"));
+    return own.open(QIODevice::WriteOnly) &&
+           own.write(scrambleDefinitionBytes(list.toLatin1())) > 0;
+}
+
 } // namespace
 
 SoakRun::SoakRun(const Options& options)
@@ -76,6 +97,10 @@ bool SoakRun::start() {
     const QString program = m_options.programFolder;
     platform::setDataFolderOverride(m_data.path());
     platform::setProgramFolderOverride(program);
+    if (!writePluginListWithoutTrend(program, m_data.path())) {
+        problem(QStringLiteral("the shipped plug-in list could not be read"));
+        return false;
+    }
     if (m_options.link == Link::Simulated) {
         m_meter = std::make_shared<SimulatedMeter>();
         loadProfileWithDefinitions(*m_meter, program + "/zentor-demo.profile",
@@ -234,12 +259,13 @@ SoakRun::Figures SoakRun::run() {
     clock.start();
     if (!start())
         return m_figures;
+    m_figures.plugins = m_window->pluginHandler()->pluginCount();
     const qint64 warmUp = std::max<qint64>(200, m_options.cycles / 10);
     while (m_figures.cycles < m_options.cycles && m_figures.problems.size() < 10 &&
            m_ledger->problems().size() < 10) {
         if (m_figures.rssWarmKiB == 0 && m_figures.cycles >= warmUp)
             m_figures.rssWarmKiB = residentKiB();
-        if (m_random() % 25 == 0) {
+        if (m_options.burstEvery > 0 && m_random() % unsigned(m_options.burstEvery) == 0) {
             burst();
             continue;
         }

@@ -33,11 +33,13 @@ public:
         Link link = Link::Simulated;
         qint64 cycles = 1000;
         quint32 seed = 1;
+        int burstEvery = 25; // a burst on average every so many cycles; 0: none
         QString programFolder;
         QString emulator; // zentor-emu
     };
     struct Figures {
         qint64 cycles = 0;
+        int plugins = 0; // on the tabs at the first connection
         int bursts = 0, recovered = 0, ended = 0;
         int queued = 0, done = 0, failed = 0, unknown = 0, confirmedByReadBack = 0;
         double rssWarmKiB = 0, rssEndKiB = 0, seconds = 0;
