@@ -77,8 +77,9 @@ bool report(const char* name, const SoakRun::Figures& f, double maxGrowthKiB) {
     std::printf("%s: %d queued writes: %d confirmed (%d read back), %d failed, %d of unknown "
                 "outcome\n",
                 name, f.queued, f.done, f.confirmedByReadBack, f.failed, f.unknown);
-    std::printf("%s: resident memory %.0f KiB after warm-up, %.0f KiB at the end: %+.0f KiB\n",
-                name, f.rssWarmKiB, f.rssEndKiB, growth);
+    if (f.rssWarmKiB > 0)
+        std::printf("%s: resident memory %.0f KiB after warm-up, %.0f KiB at the end: %+.0f KiB\n",
+                    name, f.rssWarmKiB, f.rssEndKiB, growth);
     bool ok = f.problems.isEmpty() && f.cycles > 0;
     for (const QString& p : f.problems)
         std::printf("%s: PROBLEM %s\n", name, qPrintable(p));

@@ -21,7 +21,7 @@ QString MeterFaults::armSimulated(std::mt19937& random, int count) {
     static const std::pair<Fault, const char*> kinds[] = {
         {Fault::TimeOut, "timeout"},     {Fault::Repeat, "repeat"},
         {Fault::WriteFail, "writefail"}, {Fault::Silent, "silent"},
-        {Fault::InterfaceLost, "lost"},
+        {Fault::InterfaceLost, "lost"},  {Fault::ReplyLost, "replylost"},
     };
     const auto& [fault, name] = kinds[random() % std::size(kinds)];
     m_meter->scheduleFault(fault, count);
@@ -32,8 +32,17 @@ QString MeterFaults::armEmulated(std::mt19937& random, int count) {
     const QString n = count < 0 ? QStringLiteral("always") : QString::number(count);
     // Late replies come after the reply time-out the soak sets (100 ms).
     static const QStringList lines = {
-        "corrupt %1", "drop %1",   "mute %1",          "garbage %1",      "delay 180 %1",
-        "unplug",     "unplug %1", "fault timeout %1", "fault repeat %1", "fault writefail %1",
+        "corrupt %1",
+        "drop %1",
+        "mute %1",
+        "garbage %1",
+        "delay 180 %1",
+        "unplug",
+        "unplug %1",
+        "fault timeout %1",
+        "fault repeat %1",
+        "fault writefail %1",
+        "fault replylost %1",
     };
     QString line = lines[int(random() % lines.size())];
     // The meter's own faults take -1 for "until reset"; an unplug on a later

@@ -132,6 +132,7 @@ bool SoakRun::start() {
     else
         router->link()->setTransport(nullptr); // opens what pontis.ini names
     m_ledger = std::make_unique<WriteLedger>(router);
+    m_ledger->setOwnersAlive([this] { return m_window->pluginHandler()->pluginCount() > 0; });
     m_window->tmrSplash_Timer();
     return connectMeter();
 }

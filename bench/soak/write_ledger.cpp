@@ -62,6 +62,10 @@ void WriteLedger::WriteFailed(qint32& Address, const QString& Reason) {
     Cell* cell = pendingCell(Address, "WriteFailed");
     if (!cell)
         return;
+    if (m_ownersAlive && !m_ownersAlive())
+        m_problems << QStringLiteral("address %1 was told only after the plug-ins had gone (%2)")
+                          .arg(Address)
+                          .arg(Reason);
     // A failed write changed nothing; one of unknown outcome may have.
     if (Reason.startsWith(clsQueuedWrite::UnknownPrefix)) {
         cell->possible.set(size_t(*cell->pending));
@@ -81,6 +85,7 @@ int WriteLedger::pending() const {
 }
 
 WriteLedger::Check WriteLedger::verify() {
+    Check result = Check::Ok;
     for (auto& [address, cell] : m_cells) {
         if (cell.pending)
             continue;
@@ -88,12 +93,13 @@ WriteLedger::Check WriteLedger::verify() {
         if (reply.isErrorFlagged() || reply.data().size() != 1)
             return Check::Unreadable;
         const int held = quint8(reply.data()[0]);
+        // Named once; what the meter holds is taken as known from here on.
         if (!cell.anyValue && !cell.possible.test(size_t(held))) {
             m_problems << QStringLiteral("%1 address %2 holds %3, which no outcome told allows")
                               .arg(cell.ram ? "RAM" : "EEPROM")
                               .arg(address)
                               .arg(held);
-            return Check::Wrong;
+            result = Check::Wrong;
         }
         if (cell.confirmedSinceRead)
             ++m_counts.confirmedByReadBack;
@@ -102,7 +108,7 @@ WriteLedger::Check WriteLedger::verify() {
         cell.possible.reset();
         cell.possible.set(size_t(held));
     }
-    return Check::Ok;
+    return result;
 }
 
 } // namespace orvo

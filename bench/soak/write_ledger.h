@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <bitset>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -27,6 +28,10 @@ public:
     enum class Check { Ok, Unreadable, Wrong };
 
     explicit WriteLedger(clsConnectionRouter* router);
+
+    // Whether the plug-ins are still there: an owner that is a plug-in hears
+    // of a failed write only while it lives.
+    void setOwnersAlive(std::function<bool()> alive) { m_ownersAlive = std::move(alive); }
 
     // Queues a write to a cell that has none pending; false when all have.
     bool queueOne(std::mt19937& random);
@@ -54,6 +59,7 @@ private:
     std::map<qint32, Cell> m_cells;
     Counts m_counts;
     QStringList m_problems;
+    std::function<bool()> m_ownersAlive;
 };
 
 } // namespace orvo

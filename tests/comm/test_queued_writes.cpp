@@ -10,12 +10,15 @@ using Fault = SimulatedMeter::Fault;
 
 namespace {
 
-// Faults armed on the simulated meter before the first cycle: "refuse N" and
-// "silence N" (N requests, -1 until reset).
+// Faults armed on the simulated meter before the first cycle: "refuse N",
+// "silence N" and "lose N" (the write made, its answer lost); N requests, -1
+// until reset.
 void arm(CycleFixture& f, const QString& faults) {
     for (const QString& fault : faults.split(',', Qt::SkipEmptyParts)) {
         const QStringList words = fault.trimmed().split(' ');
-        const Fault kind = words[0] == "refuse" ? Fault::WriteFail : Fault::TimeOut;
+        const Fault kind = words[0] == "refuse" ? Fault::WriteFail
+                           : words[0] == "lose" ? Fault::ReplyLost
+                                                : Fault::TimeOut;
         f.meter->scheduleFault(kind, words[1].toInt());
     }
 }
@@ -62,6 +65,12 @@ void TestQueuedWrites::aWriteEndsOnceWhateverTheMeterAnswers_data() {
                        " outcome unknown (sent, no answer), given up after 3 failed cycles: " +
                        Silent}
         << false;
+    QTest::newRow("made, answer lost: unknown, not done")
+        << "lose -1" << QStringList{"A:WriteFailed(100: Outcome unknown: " + Silent + ")"}
+        << QStringList{"Queued write to " + Bytes +
+                       " outcome unknown (sent, no answer), given up after 3 failed cycles: " +
+                       Silent}
+        << true;
     // The first attempt may have reached the meter: a later refusal does not
     // make the write a plain failure.
     QTest::newRow("unanswered, then refused: unknown")

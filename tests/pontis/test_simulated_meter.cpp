@@ -129,6 +129,7 @@ void TestSimulatedMeter::faultSchedule_data() {
     QTest::newRow("time-out on write") << Fault::TimeOut << true << silent;
     QTest::newRow("repeat") << Fault::Repeat << false << (F | PontisReply::Repeat);
     QTest::newRow("write fails") << Fault::WriteFail << true << F;
+    QTest::newRow("reply to a write lost") << Fault::ReplyLost << true << silent;
     QTest::newRow("silent") << Fault::Silent << false << silent;
     QTest::newRow("interface lost")
         << Fault::InterfaceLost << false << (F | PontisReply::Lost | PontisReply::Down);
@@ -147,6 +148,9 @@ void TestSimulatedMeter::faultSchedule() {
     for (int i = 0; i < 2; ++i) {
         const PontisReply r = request();
         QCOMPARE(r.flags(), flags);
+        // Only a lost reply leaves the write made.
+        if (onWrite)
+            QCOMPARE(m.ram().at(16) == 'x', fault == Fault::ReplyLost);
         QVERIFY(r.isErrorFlagged());
         QVERIFY(!r.errorString().isEmpty());
     }
