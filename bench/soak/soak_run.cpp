@@ -30,8 +30,10 @@ constexpr int WatchdogMs = 2500;
 // A shorter reply time-out than the shipped 250 ms keeps faults on the
 // serial line cheap; the emulator's late replies come after it.
 constexpr int ReplyTimeoutMs = 100;
-// Ticks a connection has after a burst to show it recovered or ended.
-constexpr int SettleTicks = 16;
+// Ticks a connection has after a burst to show it recovered or ended, and
+// good ticks in a row that show it recovered.
+constexpr int SettleTicks = 24;
+constexpr int GoodTicks = 4;
 
 double residentKiB() {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -201,13 +203,17 @@ bool SoakRun::checkEnd(const QString& message) {
 }
 
 // After a burst: the connection recovers or ends with a specified message.
+// Recovered means a few good ticks in a row: a tick with no page due asks
+// the link nothing and proves nothing.
 bool SoakRun::settle() {
     m_messages->shown.clear();
+    int good = 0;
     for (int i = 0; i < SettleTicks; ++i) {
         tick();
         if (!m_messages->shown.isEmpty())
             return checkEnd(m_messages->shown.constLast());
-        if (connected() && !m_window->tmrError()->isActive()) {
+        good = connected() && !m_window->tmrError()->isActive() ? good + 1 : 0;
+        if (good >= GoodTicks) {
             ++m_figures.recovered;
             return true;
         }
@@ -221,11 +227,16 @@ void SoakRun::verifyWrites() {
     for (int attempt = 0; attempt < 3; ++attempt) {
         switch (m_ledger->verify()) {
         case WriteLedger::Check::Ok:
+        case WriteLedger::Check::Wrong: // the ledger names it
             return;
-        case WriteLedger::Check::Wrong:
-            return; // the ledger names it
         case WriteLedger::Check::Unreadable:
             tick();
+            // A connection that ends now must say so as after a burst.
+            if (!m_messages->shown.isEmpty()) {
+                checkEnd(m_messages->shown.constLast());
+                m_messages->shown.clear();
+                return;
+            }
             break;
         }
     }
