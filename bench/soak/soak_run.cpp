@@ -47,7 +47,7 @@ double residentKiB() {
 
 // What the program may say when a connection ends: the watchdog's texts,
 // the last reply's error after "Error: ".
-bool specifiedEnd(const QString& message) {
+bool programsOwnEnd(const QString& message) {
     static const QStringList texts = {
         QStringLiteral("Lost connection to ORVO interface"),
         QStringLiteral("Lost connection to meter"),
@@ -193,7 +193,7 @@ void SoakRun::tick() {
 
 bool SoakRun::checkEnd(const QString& message) {
     ++m_figures.ended;
-    if (!specifiedEnd(message))
+    if (!programsOwnEnd(message))
         problem(QStringLiteral("the connection ended with \"%1\"").arg(message));
     // Every write has been told by the time the plug-ins are gone.
     if (const int pending = m_ledger->pending())
@@ -202,7 +202,7 @@ bool SoakRun::checkEnd(const QString& message) {
     return connectMeter();
 }
 
-// After a burst: the connection recovers or ends with a specified message.
+// After a burst: the connection recovers or ends with one of the program's own messages.
 // Recovered means a few good ticks in a row: a tick with no page due asks
 // the link nothing and proves nothing.
 bool SoakRun::settle() {
