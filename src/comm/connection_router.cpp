@@ -220,6 +220,11 @@ PontisReply clsConnectionRouter::PersistantRead(qint32 Address, bool RAM) {
 }
 
 PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArray& data, bool RAM) {
+    return writeWithRetries(address, data, RAM, nullptr);
+}
+
+PontisReply clsConnectionRouter::writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
+                                                  clsQueuedWrite* queued) {
     const QByteArray bytes = addressBytes(address);
     if (beyondAddressSpace(address, data.size()))
         return addressRefusal(address, data.size());
@@ -230,6 +235,8 @@ PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArra
     int failures = 0;
     do {
         reply = m_link->WriteMemory(bytes, data, RAM);
+        if (queued)
+            queued->noteAttempt(reply);
         if (reply.isErrorFlagged())
             ++failures;
     } while (reply.isErrorFlagged() && failures < MaxWriteAttempts);
@@ -266,7 +273,7 @@ void clsConnectionRouter::removeRegistrations() {
     m_notifierCount = 0;
     m_notifierOf.clear();
     forgetReaders();
-    emptyWriteQueue();
+    endPendingWrites(QStringLiteral("Registrations removed before the write was made"));
 }
 
 void clsConnectionRouter::KillMe() {
@@ -576,10 +583,10 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
         const std::shared_ptr<clsQueuedWrite> write = m_writes[i];
         // Done writes neither count nor end the phase: at the limit they would
         // otherwise starve, or be emptied with, the pending writes behind them.
-        if (write->IsDone() || write->GivenUp())
+        if (!write->pending())
             continue;
         pendingSeen = true;
-        cycle.reply = PersistantWrite(write->Address(), write->data(), write->RAM());
+        cycle.reply = writeWithRetries(write->Address(), write->data(), write->RAM(), write.get());
         ++cycle.pagesRead;
         if (cycle.reply.isErrorFlagged()) {
             countWriteFailure(cycle, write);
@@ -600,19 +607,16 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
 // for as long as the connection lasts: after a few cycles it is given up.
 void clsConnectionRouter::countWriteFailure(Cycle& cycle,
                                             const std::shared_ptr<clsQueuedWrite>& write) {
+    if (!write->CountFailure())
+        return;
     const QString reason = cycle.reply.errorString();
+    logWriteEnd(*write,
+                QStringLiteral("given up after %1 failed cycles").arg(write->FailedCycles()),
+                reason);
     m_cycleReading = false;
-    bool givenUp = false;
-    callRegistrant(cycle, QStringLiteral("WriteFailed"), write->Owner(),
-                   [&] { givenUp = write->CountFailure(reason); });
+    callRegistrant(cycle, QStringLiteral("WriteFailed"), write->ownerPointer(),
+                   [&] { write->fail(reason); });
     m_cycleReading = true;
-    if (givenUp && m_log)
-        m_log->append(QStringLiteral("Queued write to %1 address %2 given up after %3 failed "
-                                     "cycles: %4")
-                          .arg(memoryName(write->RAM()))
-                          .arg(write->Address())
-                          .arg(write->FailedCycles())
-                          .arg(reason));
 }
 
 void clsConnectionRouter::tidyOneShots() {

@@ -39,6 +39,11 @@ class MainLog;
 // with RangeError. A page reply shorter than 16 bytes is a failed read.
 // The pages-read byte of a failed cycle saturates at 255.
 //
+// No queued write ends without a word: each is confirmed to its owner
+// ("WriteIsDone"), or failed or of unknown outcome, which the log names and an
+// owner with "WriteFailed" hears (given up after failing cycles, or ended by
+// endQueuedWrites or RemovePlugins).
+//
 // So that no registration or write is lost: a one-shot registration joins only
 // a pending entry of its page, never one served in this cycle; in the write
 // phase the limit is tested after each write made, not after each done entry
@@ -98,6 +103,13 @@ public:
     const QByteArray& eepromImage() const { return m_eeprom; }
     qint32 queuedWriteCount() const { return qint32(m_writes.size()); }
     qint32 queuedWriteCapacity() const { return m_writeCapacity; }
+
+    // Ends every queued write not yet done, for a connection that ends: each
+    // is named in the log with the reason and told to its owner through
+    // "WriteFailed" (see clsQueuedWrite), as failed, or as of unknown outcome
+    // when an attempt went out without an answer. Called before the owners
+    // go; RemovePlugins ends what is left the same way.
+    void endQueuedWrites(const QString& reason);
 
     // After bytes were written behind the cycle's back (a set-file upload):
     // reads the pages from the meter into the image at once, and has every
@@ -159,7 +171,11 @@ private:
     bool keepLinkAlive(Cycle& cycle, bool keepAlive);
     void readOneShotPages(Cycle& cycle);
     void performQueuedWrites(Cycle& cycle);
+    PontisReply writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
+                                 clsQueuedWrite* queued);
     void countWriteFailure(Cycle& cycle, const std::shared_ptr<clsQueuedWrite>& write);
+    void endPendingWrites(const QString& reason);
+    void logWriteEnd(const clsQueuedWrite& write, const QString& how, const QString& reason) const;
     void emptyWriteQueue();
     void tidyOneShots();
     PontisReply cycleReply(const Cycle& cycle) const;

@@ -1,6 +1,7 @@
 #include "comm/queued_write.h"
 
 #include "platform/late_binding.h"
+#include "pontis/pontis_reply.h"
 
 #include <QVariantList>
 
@@ -10,23 +11,46 @@ clsQueuedWrite::clsQueuedWrite(qint32 address, const QByteArray& data, bool ram,
     : m_address(address), m_data(data), m_ram(ram), m_owner(owner) {}
 
 void clsQueuedWrite::NotifyOwner() {
-    m_isDone = true;
+    m_outcome = Outcome::Done;
     if (QObject* owner = m_owner.data()) {
         QVariantList args{QVariant(m_address)};
         platform::invoke(owner, QStringLiteral("WriteIsDone"), args);
     }
 }
 
-bool clsQueuedWrite::CountFailure(const QString& reason) {
-    if (++m_failedCycles < MaxFailedCycles)
-        return false;
-    m_givenUp = true;
+void clsQueuedWrite::noteAttempt(const PontisReply& reply) {
+    if (reply.NoAnswer())
+        m_answerMissed = true;
+}
+
+bool clsQueuedWrite::CountFailure() {
+    return ++m_failedCycles >= MaxFailedCycles;
+}
+
+QString clsQueuedWrite::ownerReason(const QString& reason) const {
+    return m_answerMissed ? UnknownPrefix + reason : reason;
+}
+
+void clsQueuedWrite::fail(const QString& reason) {
+    if (!pending())
+        return;
+    m_outcome = m_answerMissed ? Outcome::Unknown : Outcome::Failed;
     QObject* owner = m_owner.data();
     if (owner && platform::hasMember(platform::fromObject(owner), QStringLiteral("WriteFailed"))) {
-        QVariantList args{QVariant(m_address), reason};
+        QVariantList args{QVariant(m_address), ownerReason(reason)};
         platform::invoke(owner, QStringLiteral("WriteFailed"), args);
     }
-    return true;
+}
+
+QString clsQueuedWrite::describe() const {
+    QString bytes = QString::fromLatin1(m_data.left(LoggedBytes).toHex(' ').toUpper());
+    if (m_data.size() > LoggedBytes)
+        bytes += QStringLiteral(" …");
+    return QStringLiteral("%1 address %2 (%3 bytes: %4)")
+        .arg(m_ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM"))
+        .arg(m_address)
+        .arg(m_data.size())
+        .arg(bytes);
 }
 
 } // namespace orvo

@@ -3,19 +3,30 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 namespace orvo {
 
-// One write waiting for the read cycle, and who is told when it is done.
+class PontisReply;
+
+// One write waiting for the read cycle, and who is told how it ended.
+//
+// Every write ends exactly once: done (the meter acknowledged it; the owner
+// hears "WriteIsDone"), failed (not made) or unknown (an attempt went out and
+// no answer came back, so the meter may hold the bytes). Failed and unknown
+// writes are told to an owner with a "WriteFailed" member; an unknown one's
+// reason starts with UnknownPrefix.
 class clsQueuedWrite {
 public:
+    enum class Outcome { Pending, Done, Failed, Unknown };
+
     clsQueuedWrite() = default;
     clsQueuedWrite(qint32 address, const QByteArray& data, bool ram, QObject* owner);
 
     qint32 Address() const { return m_address; }
     const QByteArray& data() const { return m_data; }
     bool RAM() const { return m_ram; }
-    bool IsDone() const { return m_isDone; }
+    bool IsDone() const { return m_outcome == Outcome::Done; }
     void Address(qint32 address) { m_address = address; }
     void data(const QByteArray& data) { m_data = data; }
     void RAM(bool ram) { m_ram = ram; }
@@ -29,22 +40,41 @@ public:
     // it raises passes through.
     void NotifyOwner();
 
-    // A write whose cycles keep failing is given up after a few: it is no
-    // longer pending, and an owner with a "WriteFailed" member hears the
-    // address (by reference) and the reason. Returns true when given up.
-    bool CountFailure(const QString& reason);
-    bool GivenUp() const { return m_givenUp; }
+    Outcome outcome() const { return m_outcome; }
+    bool pending() const { return m_outcome == Outcome::Pending; }
+    // Remembers an attempt that went out without an answer: from then on a
+    // failure cannot say the meter did not take the bytes.
+    void noteAttempt(const PontisReply& reply);
+    bool answerMissed() const { return m_answerMissed; }
+
+    // A write whose cycles keep failing is given up after a few. Returns true
+    // when this failure gave it up; fail() must then end it.
+    bool CountFailure();
     int FailedCycles() const { return m_failedCycles; }
     static constexpr int MaxFailedCycles = 3;
+
+    // Ends a pending write as failed, or unknown after a missed answer, and
+    // tells an owner with a "WriteFailed" member the address (by reference)
+    // and the reason. Marked first, as in NotifyOwner; what the owner raises
+    // passes through.
+    void fail(const QString& reason);
+    // The reason as the owner hears it.
+    QString ownerReason(const QString& reason) const;
+    // "EEPROM address 32 (2 bytes: 01 F4)", for the log.
+    QString describe() const;
+
+    static inline const QString UnknownPrefix = QStringLiteral("Outcome unknown: ");
+    // A log line shows at most this many of the bytes.
+    static constexpr int LoggedBytes = 32;
 
 private:
     qint32 m_address = 0;
     QByteArray m_data;
     bool m_ram = false;
     QPointer<QObject> m_owner;
-    bool m_isDone = false;
+    Outcome m_outcome = Outcome::Pending;
     int m_failedCycles = 0;
-    bool m_givenUp = false;
+    bool m_answerMissed = false;
 };
 
 } // namespace orvo

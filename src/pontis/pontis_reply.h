@@ -35,6 +35,10 @@ public:
         Range = 1u << 6,
         Unavailable = 1u << 7,
         BusyFlag = 1u << 8,
+        // The request went out and no answer could be read: the meter may
+        // have done what it asked. Only the link sets it; not part of the
+        // members plug-ins read.
+        Unanswered = 1u << 9,
     };
 
     // A failed reply with the given flags and texts.
@@ -64,6 +68,7 @@ public:
     bool RangeError() const { return has(Range); }
     bool NotAvailable() const { return has(Unavailable); }
     bool Busy() const { return has(BusyFlag); }
+    bool NoAnswer() const { return has(Unanswered); }
 
     void setRangeError() { set(Range); }
     void setNotAvailable() { set(Unavailable); }

@@ -21,7 +21,11 @@ PontisReply faultReply(SimulatedMeter::Fault fault) {
     switch (fault) {
     case F::TimeOut:
     case F::Silent:
-        return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent,
+    case F::ReplyLost:
+        // As on a real line, the program cannot tell a request that never
+        // arrived from an answer that was lost.
+        return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent |
+                                        PontisReply::Unanswered,
                                     QStringLiteral("Meter did not answer"),
                                     QStringLiteral("simulated meter: no reply within time-out"));
     case F::Repeat:
@@ -44,7 +48,7 @@ bool faultApplies(SimulatedMeter::Fault fault, SimulatedMeter::Request::Kind kin
     using K = SimulatedMeter::Request::Kind;
     if (fault == F::Repeat)
         return kind == K::Read;
-    if (fault == F::WriteFail)
+    if (fault == F::WriteFail || fault == F::ReplyLost)
         return kind == K::Write;
     return true;
 }
@@ -91,22 +95,22 @@ void SimulatedMeter::resetFaults() {
     m_faults.clear();
 }
 
-std::optional<PontisReply> SimulatedMeter::takeFault(Request::Kind kind) {
+std::optional<SimulatedMeter::Fault> SimulatedMeter::takeFault(Request::Kind kind) {
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (!faultApplies(it->fault, kind))
             continue;
         const Fault fault = it->fault;
         if (it->remaining > 0 && --it->remaining == 0)
             m_faults.erase(it);
-        return faultReply(fault);
+        return fault;
     }
     return std::nullopt;
 }
 
 PontisReply SimulatedMeter::setPowerMode(std::int16_t index) {
     record({Request::Kind::PowerMode, index, 0, false, false});
-    if (auto fault = takeFault(Request::Kind::PowerMode))
-        return *fault;
+    if (const auto fault = takeFault(Request::Kind::PowerMode))
+        return faultReply(*fault);
     m_powerMode = index;
     return {};
 }
@@ -115,8 +119,8 @@ PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t lengt
                                        bool repeat) {
     const int n = length == 0 ? PageSize : length;
     record({Request::Kind::Read, address, n, ram, repeat});
-    if (auto fault = takeFault(Request::Kind::Read))
-        return *fault;
+    if (const auto fault = takeFault(Request::Kind::Read))
+        return faultReply(*fault);
     if (!awake())
         return faultReply(Fault::Silent);
     followClock();
@@ -132,8 +136,9 @@ PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t lengt
 
 PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray& data, bool ram) {
     record({Request::Kind::Write, address, static_cast<std::int32_t>(data.size()), ram, false});
-    if (auto fault = takeFault(Request::Kind::Write))
-        return *fault;
+    const auto fault = takeFault(Request::Kind::Write);
+    if (fault && *fault != Fault::ReplyLost)
+        return faultReply(*fault);
     if (!awake())
         return faultReply(Fault::Silent);
     if (data.isEmpty() || !poke(ram, address, data))
@@ -143,7 +148,8 @@ PontisReply SimulatedMeter::writeMemory(std::uint16_t address, const QByteArray&
                                         .arg(address));
     applyLimits(ram, address, static_cast<std::int32_t>(data.size()));
     applyBitLinks();
-    return {};
+    // Written, and the program hears nothing of it.
+    return fault ? faultReply(*fault) : PontisReply();
 }
 
 void SimulatedMeter::limitByte(bool ram, std::int32_t address, std::uint8_t max) {

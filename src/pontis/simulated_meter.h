@@ -34,6 +34,7 @@ public:
         WriteFail,     // the next writes fail
         Silent,        // the meter stops answering until reset
         InterfaceLost, // the link device is gone until reset
+        ReplyLost,     // the next writes are made, but their answers are lost
     };
 
     struct LiveValue {
@@ -124,7 +125,7 @@ private:
     };
 
     void record(const Request& request);
-    std::optional<PontisReply> takeFault(Request::Kind kind);
+    std::optional<Fault> takeFault(Request::Kind kind);
     bool consume(Fault fault);
     void followClock();
     void step(LiveValue& value, std::int64_t ms);

@@ -41,11 +41,9 @@ QByteArray hexBytes(const QString& text, const QString& where) {
 
 SimulatedMeter::Fault faultNamed(const QString& name, const QString& where) {
     using F = SimulatedMeter::Fault;
-    static const std::pair<const char*, F> kinds[] = {{"timeout", F::TimeOut},
-                                                      {"repeat", F::Repeat},
-                                                      {"writefail", F::WriteFail},
-                                                      {"silent", F::Silent},
-                                                      {"lost", F::InterfaceLost}};
+    static const std::pair<const char*, F> kinds[] = {
+        {"timeout", F::TimeOut}, {"repeat", F::Repeat},      {"writefail", F::WriteFail},
+        {"silent", F::Silent},   {"lost", F::InterfaceLost}, {"replylost", F::ReplyLost}};
     for (const auto& [text, fault] : kinds)
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
             return fault;

@@ -352,6 +352,8 @@ void mdiMain::unload() {
     if (m_pluginHandler) {
         if (frmTabs* tabs = m_pluginHandler->tabForm())
             tabs->hide();
+        if (m_router)
+            m_router->endQueuedWrites(QStringLiteral("Program closed"));
         m_pluginHandler->KillMe();
     }
     if (m_router) {

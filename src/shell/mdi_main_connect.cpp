@@ -67,6 +67,8 @@ void mdiMain::disconnectMeter() {
             QStringLiteral("\r\n"));
     router->Disconnect();
     pluginHandler()->KillMeterSpec();
+    // Their owners are told while they still live.
+    router->endQueuedWrites(QStringLiteral("Disconnected"));
     pluginHandler()->KillMe();
     if (frmTabs* form = tabForm()) {
         form->hide();

@@ -266,7 +266,8 @@ void mdiMain::tmrError_Timer() {
     m_mnuConnect->setEnabled(true);
     setSetFileMenus(false);
     m_setFile.reset();
-    platform::showMessage(watchdogMessage());
+    const QString message = watchdogMessage();
+    platform::showMessage(message);
     clsConnectionRouter* router = connectionRouter();
     router->ChangePowerMode(0);
     router->Disconnect();
@@ -274,6 +275,8 @@ void mdiMain::tmrError_Timer() {
     m_connected = false;
     hideTabForm();
     showConHlp(0);
+    // Their owners are told while they still live.
+    router->endQueuedWrites(message);
     pluginHandler()->KillMe();
     router->RemovePlugins();
 }

@@ -13,7 +13,8 @@
 namespace orvo::test {
 
 // A plug-in stand-in: every call it gets goes into a shared journal as
-// "A:UpdateValue(1,1)" or "A:WriteIsDone(100)", then its hook runs. The
+// "A:UpdateValue(1,1)", "A:WriteIsDone(100)" or "A:WriteFailed(100: reason)",
+// then its hook runs. The
 // members are spelt in another case than the router calls them.
 class Registrant : public QObject {
     Q_OBJECT
@@ -36,8 +37,15 @@ public:
         run(onWriteDone);
     }
 
+    Q_INVOKABLE void writeFailed(QVariant& address, const QString& reason) {
+        m_journal->append(objectName() + ":WriteFailed(" + address.toString() + ": " + reason +
+                          ')');
+        run(onWriteFailed);
+    }
+
     std::function<void()> onUpdate;
     std::function<void()> onWriteDone;
+    std::function<void()> onWriteFailed;
 
 private:
     // Run from a copy: a hook may replace itself.

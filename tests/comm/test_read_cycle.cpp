@@ -458,7 +458,7 @@ void TestReadCycle::scenarios_data() {
             {.heard = {"A:UpdateValue(6)"}, .reply = "ok"},
         }};
 
-    QTest::newRow("RemovePlugins drops registrations, writes and news silently")
+    QTest::newRow("RemovePlugins drops registrations, writes and news")
         << Scenario{.setup = [](F& f) { f.reg(1, Ram, "A", 500); },
                     .cycles = {
                         {.requests = {"R1"}, .stored = {"R1"}, .reply = "ok R1"},
@@ -574,12 +574,18 @@ void TestReadCycle::nestedCalls_data() {
     QTest::newRow("a cycle while WriteData waits tells, reads and writes nothing")
         << Where::WriteDataWrite << Call::Cycle << false << QStringList{} << told
         << QStringList{"WR200"} << cycle;
+    // Writes dropped by RemovePlugins are told as failed once the cycle ends.
+    const auto removed = [](int address) {
+        return QStringLiteral("A:WriteFailed(%1: Registrations removed before the write was made)")
+            .arg(address);
+    };
     QTest::newRow("RemovePlugins from UpdateValue")
-        << Where::UpdateValue << Call::RemovePlugins << false << QStringList{} << told
-        << QStringList{} << QStringList{};
+        << Where::UpdateValue << Call::RemovePlugins << false << QStringList{}
+        << told + QStringList{removed(100), removed(101)} << QStringList{} << QStringList{};
     QTest::newRow("RemovePlugins from WriteIsDone")
         << Where::WriteIsDone << Call::RemovePlugins << false << QStringList{}
-        << told + done.mid(0, 1) << QStringList{"R1", "W100"} << QStringList{};
+        << told + done.mid(0, 1) + QStringList{removed(101)} << QStringList{"R1", "W100"}
+        << QStringList{};
 }
 
 void TestReadCycle::nestedCalls() {

@@ -31,6 +31,20 @@ public:
     QList<QList<qint32>> updates;
 };
 
+// The owner of queued writes: how each ended, as "done 1792" or
+// "failed 1792: reason".
+class WriteOwner : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void WriteIsDone(qint32& address) {
+        heard << QStringLiteral("done %1").arg(address);
+    }
+    Q_INVOKABLE void WriteFailed(qint32& address, const QString& reason) {
+        heard << QStringLiteral("failed %1: %2").arg(address).arg(reason);
+    }
+    QStringList heard;
+};
+
 const QByteArray Pattern = QByteArray::fromHex("101112131415161718191a1b1c1d1e1f");
 
 // A program folder whose pontis.ini points at the emulator's symlink, a
@@ -158,6 +172,8 @@ private Q_SLOTS:
     void repeatRequestTravelsWithTheRetriedRead();
     void meterRefusalsComeBackAsText();
     void unplugMidCycleThenReconnect();
+    void queuedWriteEndsOnceOnTheWire_data();
+    void queuedWriteEndsOnceOnTheWire();
     void closeLinkReleasesThePortAtOnce();
     void otherBusAddressIsNotAnswered();
     void autoFindsTheLinkDevice();
@@ -193,7 +209,8 @@ void TestSerialLink::wireFaults_data() {
     QTest::addColumn<uint>("flags");
     QTest::addColumn<QString>("errorString");
     QTest::addColumn<int>("retries");
-    const uint failed = F::Failed, silent = F::Failed | F::TimeOut | F::Silent;
+    const uint failed = F::Failed | F::Unanswered;
+    const uint silent = F::Failed | F::TimeOut | F::Silent | F::Unanswered;
     const QString corrupted = QStringLiteral("Corrupted reply from meter");
     const QString noAnswer = QStringLiteral("Meter did not answer");
     // flags and errorString: one ReadData under the fault. retries: the
@@ -292,6 +309,45 @@ void TestSerialLink::meterRefusalsComeBackAsText() {
     const PontisReply tooLong = f.router->WriteData(0, QByteArray(300, '\x01'), false);
     QCOMPARE(tooLong.errorString(), QStringLiteral("Write too long for the link"));
     QCOMPARE(f.stat(QStringLiteral("writes")), QStringLiteral("3"));
+}
+
+void TestSerialLink::queuedWriteEndsOnceOnTheWire_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("heard"); // by the owner, once the connection ended
+    QTest::addColumn<QString>("held");  // the meter's bytes afterwards
+    const QString lost = QStringLiteral("Lost connection to ORVO interface");
+    QTest::newRow("acknowledged") << ""
+                                  << "done 1792"
+                                  << "ok peek 12 34";
+    QTest::newRow("unplugged before the write") << "unplug"
+                                                << "failed 1792: " + lost << "ok peek 00 00";
+    QTest::newRow("refused by the meter") << "fault writefail -1"
+                                          << "failed 1792: " + lost << "ok peek 00 00";
+    // The meter wrote the bytes, the program heard nothing back: not done.
+    QTest::newRow("reply lost") << "mute always"
+                                << "failed 1792: Outcome unknown: " + lost << "ok peek 12 34";
+    QTest::newRow("reply cut short") << "drop always"
+                                     << "failed 1792: Outcome unknown: " + lost << "ok peek 12 34";
+}
+
+void TestSerialLink::queuedWriteEndsOnceOnTheWire() {
+    QFETCH(QString, fault);
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    f.router->setMemSize(256, 2048);
+    WriteOwner owner;
+    f.router->RegisterQueuedWrite(0x700, QByteArray::fromHex("1234"), false, &owner);
+    if (!fault.isEmpty())
+        QVERIFY(f.emulator.command(fault).startsWith(QLatin1String("ok")));
+    QCOMPARE(f.router->UpdateMemoryEvent(false).isErrorFlagged(), !fault.isEmpty());
+    // The watchdog ends the connection before the plug-ins go.
+    f.router->endQueuedWrites(QStringLiteral("Lost connection to ORVO interface"));
+    f.router->RemovePlugins();
+    QTEST(owner.heard.join(QLatin1Char('|')), "heard");
+    QVERIFY(f.emulator.command(QStringLiteral("reset")).startsWith(QLatin1String("ok")));
+    QVERIFY(f.emulator.command(QStringLiteral("plug")).startsWith(QLatin1String("ok")));
+    QTEST(f.emulator.command(QStringLiteral("peek eeprom 0x700 2")), "held");
 }
 
 void TestSerialLink::unplugMidCycleThenReconnect() {

@@ -136,10 +136,13 @@ void TestSerialTransport::replies_data() {
     QTest::addColumn<uint>("flags");
     QTest::addColumn<QString>("errorString");
     const uint failed = F::Failed;
+    // Sent, and no answer that could be read: a write may have been made.
+    const uint unanswered = F::Failed | F::Unanswered;
+    const uint silent = F::Failed | F::TimeOut | F::Silent | F::Unanswered;
     const QString malformed = QStringLiteral("Malformed reply from meter");
-    QTest::newRow("short page") << "short page" << failed << malformed;
-    QTest::newRow("long page") << "long page" << failed << malformed;
-    QTest::newRow("unknown reply code") << "unknown reply code" << failed << malformed;
+    QTest::newRow("short page") << "short page" << unanswered << malformed;
+    QTest::newRow("long page") << "long page" << unanswered << malformed;
+    QTest::newRow("unknown reply code") << "unknown reply code" << unanswered << malformed;
     QTest::newRow("refusal with control bytes")
         << "refusal with control bytes" << failed << QStringLiteral("Bad??");
     QTest::newRow("empty refusal")
@@ -147,18 +150,16 @@ void TestSerialTransport::replies_data() {
     QTest::newRow("bad request") << "bad request" << failed
                                  << QStringLiteral("Meter rejected the request");
     QTest::newRow("earlier sequence only")
-        << "earlier sequence only" << uint(F::Failed | F::TimeOut | F::Silent)
-        << QStringLiteral("Meter did not answer");
+        << "earlier sequence only" << silent << QStringLiteral("Meter did not answer");
     QTest::newRow("other bus address only")
-        << "other bus address only" << uint(F::Failed | F::TimeOut | F::Silent)
-        << QStringLiteral("Meter did not answer");
+        << "other bus address only" << silent << QStringLiteral("Meter did not answer");
     QTest::newRow("echo, stale reply, then the reply")
         << "echo, stale reply, then the reply" << 0u << QString();
     QTest::newRow("reply in pieces") << "reply in pieces" << 0u << QString();
-    QTest::newRow("half a reply") << "half a reply" << uint(F::Failed | F::TimeOut)
+    QTest::newRow("half a reply") << "half a reply" << uint(F::Failed | F::TimeOut | F::Unanswered)
                                   << QStringLiteral("Incomplete reply from meter");
     QTest::newRow("overrun, then silence")
-        << "overrun, then silence" << failed << QStringLiteral("Corrupted reply from meter");
+        << "overrun, then silence" << unanswered << QStringLiteral("Corrupted reply from meter");
 }
 
 void TestSerialTransport::replies() {
@@ -225,8 +226,9 @@ void TestSerialTransport::hangUpIsALostInterface() {
     QString error;
     auto t = SerialTransport::open(peer.path(), SerialLine{}, settings(), &error);
     QVERIFY2(t, qPrintable(error));
+    // Gone after the request went out: whether it was carried out is unknown.
     const PontisReply lost = t->readMemory(0, 0, true, false);
-    QCOMPARE(lost.flags(), uint(F::Failed | F::Lost | F::Down));
+    QCOMPARE(lost.flags(), uint(F::Failed | F::Lost | F::Down | F::Unanswered));
     QCOMPARE(lost.errorString(), QStringLiteral("Link device lost"));
     QVERIFY2(lost.DebugString().contains(peer.path()), qPrintable(lost.DebugString()));
     // The transport is done with the device: it answers at once from now on.

@@ -123,14 +123,15 @@ void TestSimulatedMeter::faultSchedule_data() {
     QTest::addColumn<bool>("onWrite");
     QTest::addColumn<unsigned>("flags");
     const unsigned F = PontisReply::Failed;
-    QTest::newRow("time-out") << Fault::TimeOut << false
-                              << (F | PontisReply::TimeOut | PontisReply::Silent);
-    QTest::newRow("time-out on write")
-        << Fault::TimeOut << true << (F | PontisReply::TimeOut | PontisReply::Silent);
+    // No answer: the program cannot tell whether a write was made.
+    const unsigned silent =
+        F | PontisReply::TimeOut | PontisReply::Silent | PontisReply::Unanswered;
+    QTest::newRow("time-out") << Fault::TimeOut << false << silent;
+    QTest::newRow("time-out on write") << Fault::TimeOut << true << silent;
     QTest::newRow("repeat") << Fault::Repeat << false << (F | PontisReply::Repeat);
     QTest::newRow("write fails") << Fault::WriteFail << true << F;
-    QTest::newRow("silent") << Fault::Silent << false
-                            << (F | PontisReply::TimeOut | PontisReply::Silent);
+    QTest::newRow("reply to a write lost") << Fault::ReplyLost << true << silent;
+    QTest::newRow("silent") << Fault::Silent << false << silent;
     QTest::newRow("interface lost")
         << Fault::InterfaceLost << false << (F | PontisReply::Lost | PontisReply::Down);
 }
@@ -148,6 +149,9 @@ void TestSimulatedMeter::faultSchedule() {
     for (int i = 0; i < 2; ++i) {
         const PontisReply r = request();
         QCOMPARE(r.flags(), flags);
+        // Only a lost reply leaves the write made.
+        if (onWrite)
+            QCOMPARE(m.ram().at(16) == 'x', fault == Fault::ReplyLost);
         QVERIFY(r.isErrorFlagged());
         QVERIFY(!r.errorString().isEmpty());
     }

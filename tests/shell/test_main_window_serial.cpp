@@ -8,13 +8,29 @@
 
 using namespace orvo;
 
+namespace {
+
+// Queues a write as a plug-in would and hears how it ended.
+class WriteOwner : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void WriteIsDone(qint32& address) { done << address; }
+    Q_INVOKABLE void WriteFailed(qint32& address, const QString& reason) {
+        failed << QStringLiteral("%1: %2").arg(address).arg(reason);
+    }
+    QList<qint32> done;
+    QStringList failed;
+};
+
+} // namespace
+
 class TestMainWindowSerial : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void connectIdentifyUnplugAndConnectAgain();
+    void connectIdentifyUnplugWithAWritePendingAndConnectAgain();
 };
 
-void TestMainWindowSerial::connectIdentifyUnplugAndConnectAgain() {
+void TestMainWindowSerial::connectIdentifyUnplugWithAWritePendingAndConnectAgain() {
     test::ShellFixture f;
     QTemporaryDir line;
     test::EmulatorProcess emulator;
@@ -39,13 +55,21 @@ void TestMainWindowSerial::connectIdentifyUnplugAndConnectAgain() {
     QCOMPARE(f.window->connectionRouter()->getDataFromMeter(0x20, 2, false).data(),
              QByteArray::fromHex("0190"));
 
-    // Unplugged mid-run: the cycle fails and the watchdog reports the link.
+    // Unplugged mid-run with a write queued: the cycle fails and the
+    // watchdog reports the link; the write's owner and the log hear of it.
+    WriteOwner owner;
+    f.window->connectionRouter()->RegisterQueuedWrite(0x700, QByteArray::fromHex("1234"), false,
+                                                      &owner);
     QVERIFY(emulator.command("unplug").startsWith("ok"));
     f.tick();
     QVERIFY(f.window->tmrError()->isActive());
     f.window->tmrError_Timer();
     QCOMPARE(f.messages.texts(), QStringList{"Lost connection to ORVO interface"});
     QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QCOMPARE(owner.failed, QStringList{"1792: Lost connection to ORVO interface"});
+    QVERIFY(f.logMessages().contains("Queued write to EEPROM address 1792 (2 bytes: 12 34) "
+                                     "failed, ended unconfirmed: Lost connection to ORVO "
+                                     "interface"));
 
     // Plugged in again, a connect works at once.
     QVERIFY(emulator.command("plug").startsWith("ok"));

@@ -33,7 +33,7 @@ bool countArg(const QStringList& args, int index, int* count) {
 
 const char* const Help =
     "commands: corrupt [N] | drop [N] | mute [N] | garbage [N] | delay MS [N] | "
-    "unplug [N] | plug | fault timeout|repeat|writefail|silent|lost [N] | "
+    "unplug [N] | plug | fault timeout|repeat|writefail|silent|lost|replylost [N] | "
     "poke ram|eeprom ADDRESS HEXBYTES | peek ram|eeprom ADDRESS LENGTH | reset | stats | quit";
 
 } // namespace

@@ -62,6 +62,11 @@ QString SerialTransport::context(const LinkRequest& request) const {
     return QStringLiteral("%1 on %2").arg(request.describe(), m_device);
 }
 
+PontisReply SerialTransport::unanswered(PontisReply reply) {
+    reply.set(PontisReply::Unanswered);
+    return reply;
+}
+
 PontisReply SerialTransport::lostReply() const {
     return PontisReply::failure(PontisReply::Lost | PontisReply::Down,
                                 QStringLiteral("Link device lost"), m_lostReason);
@@ -99,7 +104,7 @@ PontisReply SerialTransport::awaitReply(const LinkRequest& request, std::uint8_t
         const SerialPort::Status status = m_port.readSome(received, deadline);
         if (status == SerialPort::Status::Lost) {
             m_lostReason = m_port.lostReason();
-            return lostReply();
+            return unanswered(lostReply());
         }
         if (status == SerialPort::Status::TimedOut)
             return noReply(request, corrupt, m_decoder.midFrame());
@@ -122,13 +127,16 @@ PontisReply SerialTransport::awaitReply(const LinkRequest& request, std::uint8_t
 PontisReply SerialTransport::noReply(const LinkRequest& request, bool corrupt, bool partial) const {
     const QString where = context(request);
     if (corrupt)
-        return PontisReply::failure(0, QStringLiteral("Corrupted reply from meter"),
+        return PontisReply::failure(PontisReply::Unanswered,
+                                    QStringLiteral("Corrupted reply from meter"),
                                     where + QStringLiteral(": checksum or framing error"));
     if (partial)
         return PontisReply::failure(
-            PontisReply::TimeOut, QStringLiteral("Incomplete reply from meter"),
+            PontisReply::TimeOut | PontisReply::Unanswered,
+            QStringLiteral("Incomplete reply from meter"),
             where + QStringLiteral(": reply unfinished after %1 ms").arg(timeoutMs()));
-    return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent,
+    return PontisReply::failure(PontisReply::TimeOut | PontisReply::Silent |
+                                    PontisReply::Unanswered,
                                 QStringLiteral("Meter did not answer"),
                                 where + QStringLiteral(": no reply within %1 ms").arg(timeoutMs()));
 }
@@ -138,7 +146,8 @@ PontisReply SerialTransport::interpret(const LinkFrame& reply, const LinkRequest
     if (reply.is(LinkCode::Ok)) {
         const int expected = request.code == LinkCode::Read ? request.replyLength() : 0;
         if (reply.payload.size() != expected)
-            return PontisReply::failure(0, QStringLiteral("Malformed reply from meter"),
+            return PontisReply::failure(PontisReply::Unanswered,
+                                        QStringLiteral("Malformed reply from meter"),
                                         QStringLiteral("%1: %2 bytes where %3 were due")
                                             .arg(where)
                                             .arg(reply.payload.size())
@@ -159,7 +168,8 @@ PontisReply SerialTransport::interpret(const LinkFrame& reply, const LinkRequest
     if (reply.is(LinkCode::BadRequest))
         return PontisReply::failure(0, QStringLiteral("Meter rejected the request"),
                                     where + QStringLiteral(": ") + reasonText(reply.payload));
-    return PontisReply::failure(0, QStringLiteral("Malformed reply from meter"),
+    return PontisReply::failure(PontisReply::Unanswered,
+                                QStringLiteral("Malformed reply from meter"),
                                 QStringLiteral("%1: unknown reply code 0x%2")
                                     .arg(where)
                                     .arg(reply.code, 2, 16, QLatin1Char('0')));

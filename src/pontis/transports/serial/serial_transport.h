@@ -46,6 +46,8 @@ private:
     PontisReply interpret(const LinkFrame& reply, const LinkRequest& request) const;
     PontisReply noReply(const LinkRequest& request, bool corrupt, bool partial) const;
     PontisReply lostReply() const;
+    // A request that went out and got no answer that could be read.
+    static PontisReply unanswered(PontisReply reply);
     QString context(const LinkRequest& request) const;
     int timeoutMs() const;
 
