@@ -15,15 +15,17 @@ const QList<QColor> Colors = {QColor(0x1f, 0x77, 0xb4), QColor(0xd6, 0x27, 0x28)
 
 } // namespace
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(parent), m_time(new QDateTimeAxis) {
+// The chart goes to the view's constructor: the default constructor makes a
+// chart of its own that setChart() would release to no owner.
+TrendChart::TrendChart(QWidget* parent)
+    : QChartView(new QChart, parent), m_time(new QDateTimeAxis) {
     setObjectName(QStringLiteral("chtTrend"));
-    auto* c = new QChart;
+    QChart* c = chart();
     c->legend()->setAlignment(Qt::AlignTop);
     c->setMargins(QMargins(2, 2, 2, 2));
     m_time->setFormat(QStringLiteral("HH:mm:ss"));
     m_time->setTickCount(6);
     c->addAxis(m_time, Qt::AlignBottom);
-    setChart(c);
     setRenderHint(QPainter::Antialiasing, false);
 }
 
