@@ -47,6 +47,9 @@ clsSetFile& uploader() {
         router.link()->setTransport(std::make_unique<SimulatorTransport>(meter));
         router.setMemSize(256, 2048);
         router.ChangePowerMode(1);
+        // The type identification reaches the router's image with one read.
+        router.RegisterRead(0, false, nullptr, 0);
+        router.UpdateMemoryEvent(false);
         setFile.ConnectionRouter(&router);
         return true;
     }();
