@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,13 @@ public:
     quint64 shown = 0;
 };
 
+// In memory where the system offers it: the code under test syncs files it
+// writes, and a disk makes that the slowest part of a run.
+QString scratchBase() {
+    const QString memory = QStringLiteral("/dev/shm");
+    return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable() ? memory : QDir::tempPath();
+}
+
 } // namespace
 
 void broken(const char* what) {
@@ -36,7 +44,7 @@ void silenceMessages() {
 }
 
 QString scratchFolder() {
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/orvo-fuzz-XXXXXX"));
+    static QTemporaryDir folder(scratchBase() + QStringLiteral("/orvo-fuzz-XXXXXX"));
     if (!folder.isValid())
         broken("no scratch folder");
     return folder.path();
