@@ -75,6 +75,9 @@ void sizeImage(const clsMeter& meter, const clsDefinitionFile& memMap) {
     router.setMemSize(ram, eeprom);
     if (router.RAMSize() != ram || router.EEPROMSize() != eeprom)
         fuzz::broken("the router took other sizes than it was given");
+    // Addresses reach the meter as two bytes.
+    if (ram < 1 || ram > 65536 || eeprom < 0 || eeprom > 65536)
+        fuzz::broken("the router took a memory no address of the link reaches");
     const auto table = meter.table(QStringLiteral("SaveToBackupSetFile"));
     if (!table)
         return;
