@@ -1,0 +1,3 @@
+ram_size = 128
+ram[0x20] = ca fe
+fault = repeat 1
