@@ -47,7 +47,8 @@ bool ComponentRegistry::load() {
             continue;
         const QString id = line.left(eq).trimmed();
         const QString lib = line.mid(eq + 1).trimmed();
-        if (validProgId(id) && !lib.isEmpty())
+        // A NUL cannot stand in a file name; such a line names no library.
+        if (validProgId(id) && !lib.isEmpty() && !lib.contains(QChar::Null))
             m_entries.insert(id.toLower(), lib);
     }
     return true;

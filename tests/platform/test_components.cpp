@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLibrary>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -71,6 +72,8 @@ void TestComponents::failuresRaiseAndNeverCrash_data() {
     QTest::newRow("not a library") << QByteArray("Sample.Echo=components.reg\n") << "Sample.Echo";
     QTest::newRow("corrupt registry")
         << QByteArray("\xff\xfe=\x00\x01garbage\n=\n==\n", 17) << "Sample.Echo";
+    QTest::newRow("library name holding a NUL")
+        << QByteArray("Sample.Echo=lib\0.so\n", 20) << "Sample.Echo";
     QTest::newRow("library that does not serve it")
         << ("Sample.Other=" + SampleLibrary.toUtf8() + "\n") << "Sample.Other";
 }
@@ -78,6 +81,7 @@ void TestComponents::failuresRaiseAndNeverCrash_data() {
 void TestComponents::failuresRaiseAndNeverCrash() {
     QFETCH(QByteArray, registry);
     QFETCH(QString, progId);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Broken filename")));
     QTemporaryDir dir;
     QVERIFY(test::writeFile(dir.filePath("components.reg"), registry));
     QVERIFY_THROWS_EXCEPTION(Error, createObject(progId, dir.filePath("components.reg")));
