@@ -2,36 +2,20 @@
 
 #include "pontis/link_frame_decoder.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace orvo::fuzz {
 
 PtyResponder::PtyResponder() {
-    m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-        ptsname_r(m_master, name, sizeof name) != 0)
-        return;
-    m_path = QString::fromLocal8Bit(name);
-    // Held open here so that the tty outlives the transport's descriptor.
-    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios t{};
-    tcgetattr(m_slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(m_slave, TCSANOW, &t);
-    m_thread = std::thread([this] { run(); });
+    if (m_pty.open())
+        m_thread = std::thread([this] { run(); });
 }
 
 PtyResponder::~PtyResponder() {
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
-    for (const int fd : {m_master, m_slave})
-        if (fd >= 0)
-            ::close(fd);
 }
 
 void PtyResponder::setAnswer(Answer answer) {
@@ -42,11 +26,11 @@ void PtyResponder::setAnswer(Answer answer) {
 void PtyResponder::run() {
     LinkFrameDecoder decoder;
     while (!m_stop) {
-        pollfd p{m_master, POLLIN, 0};
+        pollfd p{m_pty.master(), POLLIN, 0};
         if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
             continue;
         char buffer[512];
-        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
         if (n <= 0)
             continue;
         for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
@@ -63,7 +47,8 @@ void PtyResponder::respond(const LinkFrame& request) {
             bytes = m_answer(request);
     }
     for (qsizetype at = 0; at < bytes.size();) {
-        const ssize_t n = ::write(m_master, bytes.constData() + at, size_t(bytes.size() - at));
+        const ssize_t n =
+            ::write(m_pty.master(), bytes.constData() + at, size_t(bytes.size() - at));
         if (n <= 0)
             return;
         at += n;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pontis/link_frame.h"
+#include "pontis/transports/serial/pseudo_terminal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +23,8 @@ public:
     PtyResponder(const PtyResponder&) = delete;
     PtyResponder& operator=(const PtyResponder&) = delete;
 
-    bool ok() const { return m_slave >= 0; }
-    const QString& path() const { return m_path; }
+    bool ok() const { return m_pty.isOpen(); }
+    const QString& path() const { return m_pty.path(); }
     // The answer to the next requests.
     void setAnswer(Answer answer);
 
@@ -31,9 +32,7 @@ private:
     void run();
     void respond(const LinkFrame& request);
 
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
+    PseudoTerminal m_pty;
     std::mutex m_mutex;
     Answer m_answer;
     std::atomic<bool> m_stop{false};

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "pontis/link_frame_decoder.h"
+#include "pontis/transports/serial/pseudo_terminal.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <atomic>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,29 +28,19 @@ public:
     using Script = std::function<Answer(const LinkFrame& request)>;
 
     PtyPeer() {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        char name[128] = {};
-        if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0 ||
-            ptsname_r(m_master, name, sizeof name) != 0)
-            return;
-        m_path = QString::fromLocal8Bit(name);
-        m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-        termios t{};
-        tcgetattr(m_slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(m_slave, TCSANOW, &t);
+        if (m_pty.open())
+            m_path = m_pty.path(); // kept: a hang-up closes the terminal
     }
 
     ~PtyPeer() {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        closeAll();
     }
 
-    bool ok() const { return m_slave >= 0; }
+    bool ok() const { return m_pty.isOpen(); }
     const QString& path() const { return m_path; }
-    int heldSlave() const { return m_slave; }
+    int heldSlave() const { return m_pty.heldSlave(); }
 
     void serve(Script script) {
         m_script = std::move(script);
@@ -67,12 +55,12 @@ public:
 private:
     void run() {
         LinkFrameDecoder decoder;
-        while (!m_stop && m_master >= 0) {
-            pollfd p{m_master, POLLIN, 0};
+        while (!m_stop && m_pty.master() >= 0) {
+            pollfd p{m_pty.master(), POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
                 continue;
             char buffer[512];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
             if (n <= 0)
                 continue;
             for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
@@ -88,27 +76,18 @@ private:
         }
         const Answer a = m_script(request);
         if (a.hangUp) {
-            closeAll();
+            m_pty.close();
             return;
         }
         for (qsizetype i = 0; i < a.pieces.size(); ++i) {
             if (i > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             [[maybe_unused]] const ssize_t n =
-                ::write(m_master, a.pieces[i].constData(), size_t(a.pieces[i].size()));
+                ::write(m_pty.master(), a.pieces[i].constData(), size_t(a.pieces[i].size()));
         }
     }
 
-    void closeAll() {
-        for (int* fd : {&m_master, &m_slave})
-            if (*fd >= 0) {
-                ::close(*fd);
-                *fd = -1;
-            }
-    }
-
-    int m_master = -1;
-    int m_slave = -1;
+    PseudoTerminal m_pty;
     QString m_path;
     Script m_script;
     std::thread m_thread;

@@ -4,6 +4,7 @@
 #include "emulator_process.h"
 #include "platform/main_log.h"
 #include "platform/paths.h"
+#include "pontis/transports/serial/pseudo_terminal.h"
 #include "pontis/transports/serial/serial_transport.h"
 #include "support/files.h"
 
@@ -12,9 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -113,49 +112,35 @@ struct SerialFixture {
 class NullModem {
 public:
     NullModem() {
-        for (int i = 0; i < 2; ++i) {
-            m_master[i] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-            char name[128] = {};
-            if (m_master[i] < 0 || grantpt(m_master[i]) != 0 || unlockpt(m_master[i]) != 0 ||
-                ptsname_r(m_master[i], name, sizeof name) != 0)
+        for (PseudoTerminal& t : m_pty)
+            if (!t.open())
                 return;
-            m_path[i] = QString::fromLocal8Bit(name);
-            m_slave[i] = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-            termios t{};
-            tcgetattr(m_slave[i], &t);
-            cfmakeraw(&t);
-            tcsetattr(m_slave[i], TCSANOW, &t);
-        }
         m_thread = std::thread([this] { carry(); });
     }
     ~NullModem() {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        for (int fd : {m_master[0], m_master[1], m_slave[0], m_slave[1]})
-            if (fd >= 0)
-                ::close(fd);
     }
-    const QString& end(int i) const { return m_path[i]; }
+    const QString& end(int i) const { return m_pty[i].path(); }
 
 private:
     void carry() {
         while (!m_stop) {
-            pollfd p[2] = {{m_master[0], POLLIN, 0}, {m_master[1], POLLIN, 0}};
+            pollfd p[2] = {{m_pty[0].master(), POLLIN, 0}, {m_pty[1].master(), POLLIN, 0}};
             if (::poll(p, 2, 20) <= 0)
                 continue;
             for (int i = 0; i < 2; ++i) {
                 char buffer[512];
-                const ssize_t n = (p[i].revents & POLLIN) ? ::read(m_master[i], buffer, 512) : 0;
-                if (n > 0 && ::write(m_master[1 - i], buffer, size_t(n)) != n)
+                const ssize_t n =
+                    (p[i].revents & POLLIN) ? ::read(m_pty[i].master(), buffer, 512) : 0;
+                if (n > 0 && ::write(m_pty[1 - i].master(), buffer, size_t(n)) != n)
                     return;
             }
         }
     }
 
-    int m_master[2] = {-1, -1};
-    int m_slave[2] = {-1, -1};
-    QString m_path[2];
+    PseudoTerminal m_pty[2];
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/ioctl.h>
+#include <termios.h>
 
 using namespace orvo;
 using test::PtyPeer;

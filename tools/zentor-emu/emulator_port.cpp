@@ -3,11 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -44,29 +42,10 @@ bool EmulatorPort::open(QString* error) {
 }
 
 bool EmulatorPort::openPseudoTerminal(QString* error) {
-    m_fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    char name[128] = {};
-    if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0 ||
-        ptsname_r(m_fd, name, sizeof name) != 0) {
-        *error = QStringLiteral("Cannot create a pseudo-terminal: ") + systemError();
+    if (!m_pty.open(O_NONBLOCK, error))
         return false;
-    }
-    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-    m_path = QString::fromLocal8Bit(name);
-    // Holding the slave side open keeps the master from reporting a hang-up
-    // (and waking us in a loop) while no client has the port open. Raw at
-    // once, so that nothing is echoed before the client sets the line up.
-    m_heldSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (m_heldSlave < 0) {
-        *error = QStringLiteral("Cannot open %1: %2").arg(m_path, systemError());
-        return false;
-    }
-    termios t{};
-    tcgetattr(m_heldSlave, &t);
-    cfmakeraw(&t);
-    cfsetispeed(&t, B115200);
-    cfsetospeed(&t, B115200);
-    tcsetattr(m_heldSlave, TCSANOW, &t);
+    m_fd = m_pty.master();
+    m_path = m_pty.path();
     return placeLink(error);
 }
 
@@ -122,14 +101,9 @@ void EmulatorPort::close() {
     m_out.clear();
     if (!m_options.linkPath.isEmpty() && QFileInfo(m_options.linkPath).isSymLink())
         ::unlink(QFile::encodeName(m_options.linkPath).constData());
-    if (m_tty.isOpen()) {
-        m_tty.close();
-    } else if (m_fd >= 0) {
-        ::close(m_fd);
-    }
-    if (m_heldSlave >= 0)
-        ::close(m_heldSlave);
-    m_fd = m_heldSlave = -1;
+    m_tty.close();
+    m_pty.close();
+    m_fd = -1;
 }
 
 bool EmulatorPort::hungUp() const {

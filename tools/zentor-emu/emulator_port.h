@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pontis/transports/serial/pseudo_terminal.h"
 #include "pontis/transports/serial/serial_line.h"
 #include "pontis/transports/serial/serial_port.h"
 
@@ -51,8 +52,8 @@ private:
     void dropNotifiers();
 
     Options m_options;
-    int m_fd = -1;
-    int m_heldSlave = -1;
+    int m_fd = -1; // the pseudo-terminal's master side or the tty
+    PseudoTerminal m_pty;
     SerialPort m_tty;
     QString m_path;
     int m_generation = 0;
