@@ -4,6 +4,7 @@
 #include "meter_description/definition_scrambler.h"
 #include "meter_faults.h"
 #include "platform/paths.h"
+#include "platform/recorded_messages.h"
 #include "plugin_host/plugin_handler.h"
 #include "pontis/emulator_process.h"
 #include "pontis/profile_resolver.h"
@@ -11,7 +12,6 @@
 #include "shell/frm_connect.h"
 #include "shell/mdi_main.h"
 #include "shell/status_panel.h"
-#include "soak_messages.h"
 #include "write_ledger.h"
 
 #include <QCoreApplication>
@@ -82,7 +82,8 @@ bool writePluginListWithoutTrend(const QString& program, const QString& data) {
 } // namespace
 
 SoakRun::SoakRun(const Options& options)
-    : m_options(options), m_random(options.seed), m_messages(std::make_unique<SoakMessages>()) {}
+    : m_options(options), m_random(options.seed),
+      m_messages(std::make_unique<platform::RecordedMessages>()) {}
 
 SoakRun::~SoakRun() {
     m_window.reset();
@@ -146,7 +147,7 @@ bool SoakRun::connected() const {
 
 bool SoakRun::connectMeter() {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        m_messages->shown.clear();
+        m_messages->take();
         m_window->mnuConnect_Click();
         frmConnect* dialog = m_window->connectDialog();
         dialog->lstMeterType()->setCurrentIndex(0);
@@ -161,7 +162,7 @@ bool SoakRun::connectMeter() {
             m_window->mnuConnect_Click();
     }
     problem(QStringLiteral("no connection after three attempts; shown: ") +
-            m_messages->shown.join(QStringLiteral(" | ")));
+            m_messages->texts().join(QStringLiteral(" | ")));
     return false;
 }
 
@@ -206,12 +207,12 @@ bool SoakRun::checkEnd(const QString& message) {
 // Recovered means a few good ticks in a row: a tick with no page due asks
 // the link nothing and proves nothing.
 bool SoakRun::settle() {
-    m_messages->shown.clear();
+    m_messages->take();
     int good = 0;
     for (int i = 0; i < SettleTicks; ++i) {
         tick();
-        if (!m_messages->shown.isEmpty())
-            return checkEnd(m_messages->shown.constLast());
+        if (!m_messages->texts().isEmpty())
+            return checkEnd(m_messages->texts().constLast());
         good = connected() && !m_window->tmrError()->isActive() ? good + 1 : 0;
         if (good >= GoodTicks) {
             ++m_figures.recovered;
@@ -232,9 +233,9 @@ void SoakRun::verifyWrites() {
         case WriteLedger::Check::Unreadable:
             tick();
             // A connection that ends now must say so as after a burst.
-            if (!m_messages->shown.isEmpty()) {
-                checkEnd(m_messages->shown.constLast());
-                m_messages->shown.clear();
+            if (!m_messages->texts().isEmpty()) {
+                checkEnd(m_messages->texts().constLast());
+                m_messages->take();
                 return;
             }
             break;
@@ -252,16 +253,16 @@ void SoakRun::burst() {
         ++m_figures.cycles;
         if (m_random() % 3 == 0 && m_window->isConnected())
             m_ledger->queueOne(m_random);
-        if (!m_messages->shown.isEmpty())
+        if (!m_messages->texts().isEmpty())
             break; // the connection ended during the burst
     }
     if (!m_faults->clear())
         problem(m_faults->error());
-    if (!m_messages->shown.isEmpty())
-        checkEnd(m_messages->shown.constLast());
+    if (!m_messages->texts().isEmpty())
+        checkEnd(m_messages->texts().constLast());
     else
         settle();
-    m_messages->shown.clear();
+    m_messages->take();
     if (connected())
         verifyWrites();
 }
@@ -285,9 +286,9 @@ SoakRun::Figures SoakRun::run() {
         ++m_figures.cycles;
         if (m_random() % 3 == 0 && m_window->isConnected())
             m_ledger->queueOne(m_random);
-        if (!m_messages->shown.isEmpty()) {
-            problem(QStringLiteral("shown without a fault: ") + m_messages->shown.constLast());
-            m_messages->shown.clear();
+        if (!m_messages->texts().isEmpty()) {
+            problem(QStringLiteral("shown without a fault: ") + m_messages->texts().constLast());
+            m_messages->take();
         }
     }
     m_figures.rssEndKiB = residentKiB();

@@ -14,7 +14,9 @@ namespace orvo {
 class MeterFaults;
 class WriteLedger;
 class mdiMain;
-class SoakMessages;
+namespace platform {
+class RecordedMessages;
+}
 namespace test {
 class EmulatorProcess;
 }
@@ -71,7 +73,7 @@ private:
     std::mt19937 m_random;
     QTemporaryDir m_data;
     QTemporaryDir m_line;
-    std::unique_ptr<SoakMessages> m_messages;
+    std::unique_ptr<platform::RecordedMessages> m_messages;
     std::shared_ptr<SimulatedMeter> m_meter;
     std::unique_ptr<test::EmulatorProcess> m_emulator;
     std::unique_ptr<MeterFaults> m_faults;

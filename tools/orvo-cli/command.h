@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli_output.h"
-#include "message_recorder.h"
 #include "meter_session.h"
+#include "platform/recorded_messages.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -20,7 +20,7 @@ struct CommandContext {
     QStringList arguments;
     CliOutput& out;
     SessionOptions session;
-    MessageRecorder& messages;
+    platform::RecordedMessages& messages;
     // A bare "--meter" after diff's file: compare with the meter.
     bool againstMeter = false;
 };

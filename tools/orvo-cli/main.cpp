@@ -3,7 +3,6 @@
 #include "cli_failure.h"
 #include "cli_output.h"
 #include "command.h"
-#include "message_recorder.h"
 #include "name_match.h"
 #include "platform/error.h"
 
@@ -112,7 +111,7 @@ int runCommand(const Command& command, CommandContext& context) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvo-cli"));
-    MessageRecorder messages;
+    platform::RecordedMessages messages;
     QStringList args = QCoreApplication::arguments();
     const QString name = commandName(args);
     const Command* command = findCommand(name);
