@@ -266,14 +266,16 @@ void clsConnectionRouter::RemovePlugins() {
     whenIdle([this] { removeRegistrations(); });
 }
 
+// Owners of pending writes are told first: a read one registers while it
+// is told goes with the rest.
 void clsConnectionRouter::removeRegistrations() {
+    endPendingWrites(QStringLiteral("Registrations removed before the write was made"));
     m_periodic.clear();
     m_oneShot.clear();
     m_notifiers.clear();
     m_notifierCount = 0;
     m_notifierOf.clear();
     forgetReaders();
-    endPendingWrites(QStringLiteral("Registrations removed before the write was made"));
 }
 
 void clsConnectionRouter::KillMe() {

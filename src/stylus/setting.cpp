@@ -19,6 +19,9 @@ namespace {
 
 std::atomic<int> g_alive{0};
 
+// How the host's reason begins when a write got no answer.
+const QString OutcomeUnknown = QStringLiteral("Outcome unknown: ");
+
 QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
 }
@@ -267,6 +270,13 @@ void clsSetting::WriteFailed(qint32& Address, const QString& Reason) {
         m_window->cmdUndo()->setEnabled(m_undo.has_value());
     }
     showCurrent();
+    // A write whose answer was lost may have been made: only a read tells.
+    if (Reason.startsWith(OutcomeUnknown)) {
+        m_readBack = failed.after;
+        setMessage(QStringLiteral("Write failed: ") + Reason + QStringLiteral("; reading back…"));
+        registerRead(0);
+        return;
+    }
     setMessage(QStringLiteral("Write failed: ") + Reason);
 }
 

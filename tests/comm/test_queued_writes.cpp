@@ -42,6 +42,7 @@ private Q_SLOTS:
     void pendingWritesEndWithTheConnection_data();
     void pendingWritesEndWithTheConnection();
     void anOwnerThatRaisesOrQueuesAgainLosesNothing();
+    void aReadRegisteredWhileToldOfTheRemovalGoesToo();
 };
 
 void TestQueuedWrites::aWriteEndsOnceWhateverTheMeterAnswers_data() {
@@ -164,6 +165,22 @@ void TestQueuedWrites::anOwnerThatRaisesOrQueuesAgainLosesNothing() {
     f.journal.clear();
     f.router.UpdateMemoryEvent(false);
     QCOMPARE(f.journal, QStringList{"B:WriteIsDone(104)"});
+}
+
+// An owner told of its ended write may ask to read the value again; when
+// the end comes from RemovePlugins, that read must not outlive the removal.
+void TestQueuedWrites::aReadRegisteredWhileToldOfTheRemovalGoesToo() {
+    CycleFixture f;
+    f.queue(100, "A");
+    f.owner("A")->onWriteFailed = [&f] { f.router.RegisterRead(6, false, f.owner("A"), 0); };
+    f.router.RemovePlugins();
+    QCOMPARE(f.journal, QStringList{"A:WriteFailed(100: Registrations removed before the write "
+                                    "was made)"});
+    f.journal.clear();
+    f.meter->clearRequests();
+    f.router.UpdateMemoryEvent(false);
+    QCOMPARE(f.journal, QStringList{});
+    QCOMPARE(f.requests(), QStringList{});
 }
 
 QTEST_MAIN(TestQueuedWrites)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void aBitBoxFlipsOnlyItsBit();
     void aClampedValueIsShownWithAWarning();
     void aFailingWriteIsGivenUpWithItsReason();
+    void aWriteWithoutAnswerIsReadBack();
     void undoWritesTheOldValueBack();
     void escapeGivesUpTheEdit();
     void nothingIsWrittenWithoutAMeterImage();
@@ -185,6 +186,25 @@ void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
     b.cycles(3);
     QCOMPARE(queuedWrites(*b.meter) - before, 6);
     QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+}
+
+// The meter made the write but every answer was lost: the field must not
+// go back to the old value it no longer holds.
+void TestSetting::aWriteWithoutAnswerIsReadBack() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.meter->scheduleFault(SimulatedMeter::Fault::ReplyLost, 6);
+    b.enter(Target, "500");
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(b.cycle().isErrorFlagged());
+    QVERIFY2(b.message(Target).startsWith("Write failed: Outcome unknown: "),
+             qPrintable(b.message(Target)));
+    b.cycles(2);
+    QCOMPARE(b.eeprom(0x20, 2).toHex(), "01f4");
+    QCOMPARE(b.message(Target), "Meter holds 500 ppm");
+    QCOMPARE(b.field(Target)->text(), "500");
+    QCOMPARE(b.shown(Target), "500 ppm");
 }
 
 void TestSetting::undoWritesTheOldValueBack() {
