@@ -107,6 +107,21 @@ std::optional<SimulatedMeter::Fault> SimulatedMeter::takeFault(Request::Kind kin
     return std::nullopt;
 }
 
+PontisReply SimulatedMeter::answer(const LinkRequest& request) {
+    switch (request.code) {
+    case LinkCode::PowerMode:
+        return setPowerMode(request.powerMode);
+    case LinkCode::Read:
+        return readMemory(request.address, request.length, request.ram, request.repeat);
+    case LinkCode::Write:
+        return writeMemory(request.address, request.data, request.ram);
+    default:
+        return PontisReply::failure(
+            0, QStringLiteral("Not a request"),
+            QStringLiteral("simulated meter: code %1").arg(static_cast<int>(request.code)));
+    }
+}
+
 PontisReply SimulatedMeter::setPowerMode(std::int16_t index) {
     record({Request::Kind::PowerMode, index, 0, false, false});
     if (const auto fault = takeFault(Request::Kind::PowerMode))

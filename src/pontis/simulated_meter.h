@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pontis/link_request.h"
 #include "pontis/pontis_reply.h"
 
 #include <QByteArray>
@@ -87,6 +88,9 @@ public:
     PontisReply setPowerMode(std::int16_t index);
     PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram, bool repeat);
     PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram);
+    // A request as it arrives over the serial line, answered by the call above
+    // that it names.
+    PontisReply answer(const LinkRequest& request);
 
     // Fault schedule: count requests affected, or -1 until resetFaults().
     void scheduleFault(Fault fault, int count = 1);

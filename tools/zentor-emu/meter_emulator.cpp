@@ -100,18 +100,19 @@ void MeterEmulator::serve(const LinkFrame& frame) {
 }
 
 MeterEmulator::Outcome MeterEmulator::answer(const LinkRequest& request, LinkFrame& reply) {
-    PontisReply result;
-    if (request.code == LinkCode::PowerMode) {
+    switch (request.code) {
+    case LinkCode::PowerMode:
         ++m_stats.powerModes;
-        result = m_meter.setPowerMode(request.powerMode);
-    } else if (request.code == LinkCode::Read) {
+        break;
+    case LinkCode::Read:
         ++m_stats.reads;
         m_stats.repeatsAsked += request.repeat ? 1 : 0;
-        result = m_meter.readMemory(request.address, request.length, request.ram, request.repeat);
-    } else {
+        break;
+    default:
         ++m_stats.writes;
-        result = m_meter.writeMemory(request.address, request.data, request.ram);
+        break;
     }
+    const PontisReply result = m_meter.answer(request);
     // The model keeps a log of requests for in-process tests; a long-running
     // emulator counts them itself instead.
     m_meter.clearRequests();
