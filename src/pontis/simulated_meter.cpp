@@ -10,6 +10,16 @@ namespace orvo {
 namespace {
 
 constexpr std::int64_t WalkStepMs = 500;
+
+// The steps a live value takes in one advance. After a long pause (a computer
+// that slept, a day skipped at once) a value is as random after this many
+// steps as after all of them, and the work stays bounded whatever the
+// profile's period; the parity is kept, so that a word of one flipping bit
+// ends where all the flips would leave it.
+std::int64_t stepsWithin(std::int64_t n) {
+    constexpr std::int64_t MaxSteps = 4096;
+    return n <= MaxSteps ? n : MaxSteps + (n - MaxSteps) % 2;
+}
 constexpr int PageSize = 16;
 
 std::int64_t wallClockMs() {
@@ -199,7 +209,7 @@ void SimulatedMeter::step(LiveValue& v, std::int64_t ms) {
     const std::int64_t from = m_clockMs, to = m_clockMs + ms;
     if (v.kind == K::Walk) {
         std::uniform_int_distribution<std::int64_t> delta(-v.step, v.step);
-        for (std::int64_t n = to / WalkStepMs - from / WalkStepMs; n > 0; --n)
+        for (std::int64_t n = stepsWithin(to / WalkStepMs - from / WalkStepMs); n > 0; --n)
             v.value = std::clamp(v.value + delta(m_random), v.min, v.max);
     } else if (v.kind == K::Sine && v.periodMs > 0) {
         const double phase = 2.0 * std::numbers::pi * double(to % v.periodMs) / double(v.periodMs);
@@ -211,7 +221,7 @@ void SimulatedMeter::step(LiveValue& v, std::int64_t ms) {
             if (v.step & (std::int64_t(1) << b))
                 bits.push_back(b);
         std::uniform_int_distribution<std::size_t> pick(0, bits.size() - 1);
-        for (std::int64_t n = to / v.periodMs - from / v.periodMs; n > 0; --n)
+        for (std::int64_t n = stepsWithin(to / v.periodMs - from / v.periodMs); n > 0; --n)
             v.value ^= std::int64_t(1) << bits[pick(m_random)];
     }
 }

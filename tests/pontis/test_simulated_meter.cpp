@@ -34,6 +34,7 @@ private Q_SLOTS:
     void faultSchedule();
     void faultsUntilResetLastUntilReset();
     void liveValuesWalkWithinTheirRange();
+    void aLongPauseIsCaughtUpAtOnce();
     void profileIsRead();
     void badProfileNamesTheLine_data();
     void badProfileNamesTheLine();
@@ -196,6 +197,26 @@ void TestSimulatedMeter::liveValuesWalkWithinTheirRange() {
     QVERIFY(seen.size() > 10); // it moves
     // The identification bytes next to it are untouched.
     QCOMPARE(m.ram().mid(44, 4), QByteArray::fromHex("00010205"));
+}
+
+// Catching up on years of one-millisecond flips must not take years: the
+// single bit still ends as all the flips would leave it.
+void TestSimulatedMeter::aLongPauseIsCaughtUpAtOnce() {
+    SimulatedMeter m;
+    m.setManualClock(true);
+    m.setPowerMode(1);
+    m.loadProfileText("live eeprom:32:2 = walk 400 2000 450 30\n"
+                      "live ram:36:2 = bits 0x0001 1\n");
+    constexpr std::int64_t Year = 365LL * 24 * 3600 * 1000;
+    for (const std::int64_t pause : {Year, Year + 1}) {
+        const QByteArray before = m.readMemory(36, 2, true, false).data();
+        m.advance(pause);
+        const QByteArray after = m.readMemory(36, 2, true, false).data();
+        QCOMPARE(after[1] != before[1], pause % 2 == 1);
+        const QByteArray walked = m.readMemory(32, 2, false, false).data();
+        const int v = (quint8(walked[0]) << 8) | quint8(walked[1]);
+        QVERIFY2(v >= 400 && v <= 2000, qPrintable(QString::number(v)));
+    }
 }
 
 void TestSimulatedMeter::profileIsRead() {
