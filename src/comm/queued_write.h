@@ -51,7 +51,7 @@ public:
     // when this failure gave it up; fail() must then end it.
     bool CountFailure();
     int FailedCycles() const { return m_failedCycles; }
-    static constexpr int MaxFailedCycles = 3;
+    static constexpr int MaxFailedCycles = 2;
 
     // Ends a pending write as failed, or unknown after a missed answer, and
     // tells an owner with a "WriteFailed" member the address (by reference)

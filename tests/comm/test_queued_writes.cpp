@@ -58,18 +58,18 @@ void TestQueuedWrites::aWriteEndsOnceWhateverTheMeterAnswers_data() {
     QTest::newRow("refused every time: failed")
         << "refuse -1" << QStringList{"A:WriteFailed(100: " + Refused + ")"}
         << QStringList{"Queued write to " + Bytes +
-                       " failed, given up after 3 failed cycles: " + Refused}
+                       " failed, given up after 2 failed cycles: " + Refused}
         << false;
     QTest::newRow("never answered: unknown, not done")
         << "silence -1" << QStringList{"A:WriteFailed(100: Outcome unknown: " + Silent + ")"}
         << QStringList{"Queued write to " + Bytes +
-                       " outcome unknown (sent, no answer), given up after 3 failed cycles: " +
+                       " outcome unknown (sent, no answer), given up after 2 failed cycles: " +
                        Silent}
         << false;
     QTest::newRow("made, answer lost: unknown, not done")
         << "lose -1" << QStringList{"A:WriteFailed(100: Outcome unknown: " + Silent + ")"}
         << QStringList{"Queued write to " + Bytes +
-                       " outcome unknown (sent, no answer), given up after 3 failed cycles: " +
+                       " outcome unknown (sent, no answer), given up after 2 failed cycles: " +
                        Silent}
         << true;
     // The first attempt may have reached the meter: a later refusal does not
@@ -78,7 +78,7 @@ void TestQueuedWrites::aWriteEndsOnceWhateverTheMeterAnswers_data() {
         << "silence 1, refuse -1"
         << QStringList{"A:WriteFailed(100: Outcome unknown: " + Refused + ")"}
         << QStringList{"Queued write to " + Bytes +
-                       " outcome unknown (sent, no answer), given up after 3 failed cycles: " +
+                       " outcome unknown (sent, no answer), given up after 2 failed cycles: " +
                        Refused}
         << false;
 }

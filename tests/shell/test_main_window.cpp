@@ -34,6 +34,7 @@ private Q_SLOTS:
     void watchdogReportsALostConnection_data();
     void watchdogReportsALostConnection();
     void failedCycleLogsAndPauses();
+    void aWriteTheMeterRefusesEndsBeforeTheConnection();
     void disconnectAndReconnectPreselectsTheMeter();
     void disconnectStopsTheReadCycle_data();
     void disconnectStopsTheReadCycle();
@@ -383,6 +384,30 @@ void TestMainWindow::failedCycleLogsAndPauses() {
     QVERIFY(f.requests(Kind::Read) > reads);
     QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
     QVERIFY(!f.window->tmrError()->isActive());
+}
+
+// A write the meter refuses fails its cycles; it must be given up soon
+// enough for the next good cycle to stop the watchdog, or the user loses the
+// connection for one refused value. Time is the update timer's intervals.
+void TestMainWindow::aWriteTheMeterRefusesEndsBeforeTheConnection() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.meter->scheduleFault(Fault::WriteFail, -1);
+    f.window->connectionRouter()->RegisterQueuedWrite(0x26, QByteArray::fromHex("0400"), false,
+                                                      nullptr);
+    f.tick();
+    QVERIFY(f.window->tmrError()->isActive());
+    int elapsed = 0;
+    while (f.window->tmrError()->isActive() && elapsed < f.window->tmrError()->interval()) {
+        elapsed += f.window->tmrUpdateMem()->interval();
+        f.tick();
+    }
+    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QVERIFY(!f.window->tmrError()->isActive());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    QCOMPARE(f.messages.texts(), QStringList{});
+    QCOMPARE(f.logMessages().filter("Queued write to EEPROM address 38 ").size(), 1);
 }
 
 void TestMainWindow::disconnectAndReconnectPreselectsTheMeter() {

@@ -172,7 +172,7 @@ void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
     b.meter->scheduleFault(SimulatedMeter::Fault::WriteFail, -1);
     b.enter(Target, "500");
     const int before = queuedWrites(*b.meter);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         QVERIFY(b.cycle().isErrorFlagged());
     QCOMPARE(b.message(Target), "Write failed: Write to meter failed");
     QCOMPARE(b.field(Target)->text(), "400");
@@ -180,11 +180,11 @@ void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
     QCOMPARE(b.shown(Target), "400 ppm");
     QCOMPARE(b.main.log.value(0), "Stylus: CalibrationTarget EEPROM 0x0020: writing 01 F4 "
                                   "(500 ppm) failed: Write to meter failed");
-    // Two attempts in each of three cycles, then never again.
-    QCOMPARE(queuedWrites(*b.meter) - before, 6);
+    // Two attempts in each of two cycles, then never again.
+    QCOMPARE(queuedWrites(*b.meter) - before, 4);
     QVERIFY(!b.cycle().isErrorFlagged());
     b.cycles(3);
-    QCOMPARE(queuedWrites(*b.meter) - before, 6);
+    QCOMPARE(queuedWrites(*b.meter) - before, 4);
     QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
 }
 
@@ -194,9 +194,9 @@ void TestSetting::aWriteWithoutAnswerIsReadBack() {
     MeterBench b;
     b.connect(Settings);
     b.cycles(2);
-    b.meter->scheduleFault(SimulatedMeter::Fault::ReplyLost, 6);
+    b.meter->scheduleFault(SimulatedMeter::Fault::ReplyLost, 4);
     b.enter(Target, "500");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         QVERIFY(b.cycle().isErrorFlagged());
     QVERIFY2(b.message(Target).startsWith("Write failed: Outcome unknown: "),
              qPrintable(b.message(Target)));
