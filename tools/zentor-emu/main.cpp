@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
               QStringLiteral("unexpected argument ") + parser.positionalArguments().front());
 
     MeterEmulator emulator(*options(parser));
-    QObject::connect(&emulator, &MeterEmulator::event, &say);
+    QObject::connect(&emulator, &MeterEmulator::notice, &say);
     QString error;
     if (!emulator.start(&error)) {
         std::fprintf(stderr, "zentor-emu: %s\n", error.toLocal8Bit().constData());

@@ -27,7 +27,7 @@ MeterEmulator::MeterEmulator(const Options& options, QObject* parent)
     : QObject(parent), m_options(options), m_port(options.port) {
     connect(&m_port, &EmulatorPort::received, this, &MeterEmulator::onReceived);
     connect(&m_port, &EmulatorPort::failed, this,
-            [this](const QString& why) { Q_EMIT event(QStringLiteral("unplugged ") + why); });
+            [this](const QString& why) { Q_EMIT notice(QStringLiteral("unplugged ") + why); });
 }
 
 bool MeterEmulator::start(QString* error) {
@@ -52,14 +52,14 @@ bool MeterEmulator::plug(QString* error) {
     m_decoder.reset();
     if (!m_port.open(error))
         return false;
-    Q_EMIT event(QStringLiteral("port ") + m_port.path());
+    Q_EMIT notice(QStringLiteral("port ") + m_port.path());
     return true;
 }
 
 void MeterEmulator::unplug(const QString& why) {
     m_port.close();
     m_decoder.reset();
-    Q_EMIT event(QStringLiteral("unplugged ") + why);
+    Q_EMIT notice(QStringLiteral("unplugged ") + why);
 }
 
 void MeterEmulator::onReceived(const QByteArray& bytes) {

@@ -47,7 +47,7 @@ public:
 
 Q_SIGNALS:
     // Lines worth telling whoever runs the emulator: "port PATH", "unplugged WHY".
-    void event(const QString& line);
+    void notice(const QString& line);
 
 private:
     enum class Outcome { Reply, Silence, Unplug };
