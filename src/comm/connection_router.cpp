@@ -1,5 +1,6 @@
 #include "comm/connection_router.h"
 
+#include "comm/registrant_call.h"
 #include "meter_description/window_api.h"
 #include "platform/error.h"
 #include "platform/main_log.h"
@@ -21,14 +22,6 @@ constexpr qint32 Served = -1;
 
 QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
-}
-
-// How a registrant is named in the log; built only when a call fails.
-QString registrantName(const QObject* registrant) {
-    if (!registrant)
-        return QStringLiteral("a registrant that is gone");
-    const QString name = registrant->objectName();
-    return name.isEmpty() ? QString::fromLatin1(registrant->metaObject()->className()) : name;
 }
 
 PontisReply refusal(PontisReply::Flag flag, const QString& text) {
@@ -423,8 +416,7 @@ PontisReply clsConnectionRouter::UpdateMemoryEvent(bool keepAlive) {
 
 void clsConnectionRouter::containError(Cycle& cycle, const QString& member, const QString& who,
                                        const QString& description) {
-    const QString text =
-        QStringLiteral("%1 of %2 raised an error: %3").arg(member, who, description);
+    const QString text = registrants::raisedText(member, who, description);
     if (m_log)
         m_log->append(text);
     if (cycle.registrantError.isEmpty())
@@ -436,16 +428,8 @@ void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
                                          const QPointer<QObject>& registrant, Call call) {
     // Named after the call, and only on failure; the call may end the
     // registrant, which then reads as gone.
-    const auto who = [&registrant] { return registrantName(registrant.data()); };
-    try {
-        call();
-    } catch (const Error& e) {
-        containError(cycle, member, who(), e.description());
-    } catch (const std::exception& e) {
-        containError(cycle, member, who(), QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        containError(cycle, member, who(), QStringLiteral("an unknown error"));
-    }
+    if (const auto raised = registrants::errorOf(call))
+        containError(cycle, member, registrants::name(registrant.data()), *raised);
 }
 
 void clsConnectionRouter::deliverNews(Cycle& cycle) {

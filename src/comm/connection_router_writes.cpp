@@ -1,21 +1,10 @@
 // The connection router: how queued writes end when they cannot be made.
 #include "comm/connection_router.h"
 
-#include "platform/error.h"
+#include "comm/registrant_call.h"
 #include "platform/main_log.h"
 
 namespace orvo {
-
-namespace {
-
-QString ownerName(const QObject* owner) {
-    if (!owner)
-        return QStringLiteral("a registrant that is gone");
-    const QString name = owner->objectName();
-    return name.isEmpty() ? QString::fromLatin1(owner->metaObject()->className()) : name;
-}
-
-} // namespace
 
 void clsConnectionRouter::endQueuedWrites(const QString& reason) {
     whenIdle([this, reason] { endPendingWrites(reason); });
@@ -42,20 +31,11 @@ void clsConnectionRouter::endPendingWrites(const QString& reason) {
         if (!write->pending())
             continue;
         logWriteEnd(*write, QStringLiteral("ended unconfirmed"), reason);
-        QString raised;
-        try {
-            write->fail(reason);
-        } catch (const Error& e) {
-            raised = e.description();
-        } catch (const std::exception& e) {
-            raised = QString::fromLocal8Bit(e.what());
-        } catch (...) {
-            raised = QStringLiteral("an unknown error");
-        }
         // The connection ends either way; the next owner is still told.
-        if (!raised.isEmpty() && m_log)
-            m_log->append(QStringLiteral("WriteFailed of %1 raised an error: %2")
-                              .arg(ownerName(write->Owner()), raised));
+        const auto raised = registrants::errorOf([&] { write->fail(reason); });
+        if (raised && m_log)
+            m_log->append(registrants::raisedText(QStringLiteral("WriteFailed"),
+                                                  registrants::name(write->Owner()), *raised));
     }
 }
 
