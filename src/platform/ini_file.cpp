@@ -18,7 +18,15 @@ QString shown(const QString& word) {
 } // namespace
 
 QString IniFile::where(const Setting& setting, const QString& what) const {
-    return QStringLiteral("%1 line %2: %3").arg(m_origin).arg(setting.line).arg(what);
+    return at(setting.line, what);
+}
+
+QString IniFile::at(int line, const QString& what) const {
+    return QStringLiteral("%1 line %2: %3").arg(m_origin).arg(line).arg(what);
+}
+
+QString IniFile::unknownSetting(const QString& name) {
+    return QStringLiteral("unknown setting \"%1\"").arg(shown(name));
 }
 
 bool IniFile::parse(const QByteArray& text, const QString& origin, QString* error) {
@@ -40,7 +48,7 @@ bool IniFile::parse(const QByteArray& text, const QString& origin, QString* erro
 
 bool IniFile::parseLine(const QString& line, int number, QString* error) {
     const auto fail = [&](const QString& what) {
-        *error = QStringLiteral("%1 line %2: %3").arg(m_origin).arg(number).arg(what);
+        *error = at(number, what);
         return false;
     };
     if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))

@@ -28,8 +28,11 @@ public:
     const QList<Setting>& settings() const { return m_settings; }
     // "<origin> line N: <what>"
     QString where(const Setting& setting, const QString& what) const;
+    // The <what> for a setting the reader does not know.
+    static QString unknownSetting(const QString& name);
 
 private:
+    QString at(int line, const QString& what) const;
     bool parseLine(const QString& line, int number, QString* error);
 
     QString m_origin;

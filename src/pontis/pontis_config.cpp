@@ -61,7 +61,7 @@ QString applySetting(PontisConfig& c, const Setting& setting) {
             return QStringLiteral("setting \"%1\" has no value").arg(name);
         return apply(c, setting.value);
     }
-    return QStringLiteral("unknown setting \"%1\"").arg(setting.name.left(40));
+    return platform::IniFile::unknownSetting(setting.name);
 }
 
 } // namespace

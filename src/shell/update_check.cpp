@@ -50,26 +50,29 @@ UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
         platform::readBoundedFile(path, platform::filelimit::UpdateSettings);
     if (file.status == platform::BoundedFile::Missing)
         return s;
-    platform::IniFile ini;
-    if (!file.ok() || !ini.parse(file.bytes, path, &s.error)) {
-        if (!file.ok())
-            s.error = file.error;
+    if (!file.ok()) {
+        s.error = file.error;
         return s;
     }
+    platform::IniFile ini;
+    if (!ini.parse(file.bytes, path, &s.error))
+        return s;
+    // A port or time-out that is no usable number keeps its default.
     for (const platform::IniFile::Setting& setting : ini.settings()) {
         const QString name = setting.name.toLower();
-        if (name == QLatin1String("host"))
+        const int number = setting.value.toInt();
+        if (name == QLatin1String("host")) {
             s.host = setting.value;
-        else if (name == QLatin1String("port") && setting.value.toInt() > 0 &&
-                 setting.value.toInt() < 65536)
-            s.port = static_cast<quint16>(setting.value.toInt());
-        else if (name == QLatin1String("timeout") && setting.value.toInt() > 0)
-            s.timeoutMs = setting.value.toInt();
-        else if (name != QLatin1String("port") && name != QLatin1String("timeout"))
-            s.error = ini.where(
-                setting, QStringLiteral("unknown setting \"%1\"").arg(setting.name.left(40)));
-        if (!s.error.isEmpty())
+        } else if (name == QLatin1String("port")) {
+            if (number > 0 && number < 65536)
+                s.port = static_cast<quint16>(number);
+        } else if (name == QLatin1String("timeout")) {
+            if (number > 0)
+                s.timeoutMs = number;
+        } else {
+            s.error = ini.where(setting, platform::IniFile::unknownSetting(setting.name));
             break;
+        }
     }
     return s;
 }
