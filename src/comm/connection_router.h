@@ -3,6 +3,7 @@
 #include "comm/page_update.h"
 #include "comm/plugin_notifyer.h"
 #include "comm/queued_write.h"
+#include "meter_description/address_space.h"
 #include "pontis/pontis_link.h"
 #include "pontis/pontis_reply.h"
 
@@ -130,7 +131,7 @@ public:
     static constexpr qint32 CycleStepMs = 500;
     static constexpr qint32 InitialWriteCapacity = 10;
     // What two address bytes reach.
-    static constexpr qint64 AddressSpace = 65536;
+    static constexpr qint64 AddressSpace = MeterAddressSpace;
 
 private:
     struct Cycle;

@@ -1,5 +1,6 @@
 #include "meter_description/memory_location.h"
 
+#include "meter_description/address_space.h"
 #include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
@@ -20,13 +21,10 @@ QVariant field(const clsDefinitionTableRow& row, const char* column) {
     return var->data();
 }
 
-// Addresses reach the meter as two bytes.
-constexpr std::int64_t AddressSpace = 65536;
-
 std::int32_t addressOf(const clsDefinitionTableRow& row, const QString& name) {
     const QVariant value = field(row, "Address");
     const std::int32_t address = valueToLong(value);
-    if (address >= 0 && address < AddressSpace)
+    if (address >= 0 && address < MeterAddressSpace)
         return address;
     description::raise(
         errnum::Overflow, "clsMemMapVar",

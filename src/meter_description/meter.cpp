@@ -1,5 +1,6 @@
 #include "meter_description/meter.h"
 
+#include "meter_description/address_space.h"
 #include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
@@ -120,11 +121,10 @@ const clsMeterType& clsMeter::meterType() const {
 }
 
 qint32 clsMeter::memorySize(const char* name, qint32 least) const {
-    constexpr qint32 MaxMemorySize = 65536;
     const QVariant value = meterType().getValue(QString::fromLatin1(name));
     try {
         const qint32 size = valueToLong(value);
-        if (size >= least && size <= MaxMemorySize)
+        if (size >= least && size <= MeterAddressSpace)
             return size;
     } catch (const Error&) {
         // Not a number: refused below with the file named.
@@ -135,7 +135,7 @@ qint32 clsMeter::memorySize(const char* name, qint32 least) const {
                        QStringLiteral("%1: $%2 = %3 is not a memory size (%4 to %5 bytes)")
                            .arg(meterType().origin(), QLatin1String(name), shown)
                            .arg(least)
-                           .arg(MaxMemorySize));
+                           .arg(MeterAddressSpace));
 }
 
 } // namespace orvo

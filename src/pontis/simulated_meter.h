@@ -1,5 +1,6 @@
 #pragma once
 
+#include "meter_description/address_space.h"
 #include "pontis/link_request.h"
 #include "pontis/pontis_reply.h"
 
@@ -74,7 +75,7 @@ public:
     };
 
     // Addresses reach the meter as two bytes, so a memory holds at most this.
-    static constexpr std::int32_t MaxImageSize = 65536;
+    static constexpr std::int32_t MaxImageSize = MeterAddressSpace;
 
     SimulatedMeter(); // the built-in demo meter
     SimulatedMeter(std::int32_t ramSize, std::int32_t eepromSize);

@@ -3,6 +3,7 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "meter_description/address_space.h"
 #include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
@@ -186,12 +187,11 @@ void mdiMain::sizeImage() {
         }
     }
     // Addresses reach the meter as two bytes: a larger image is no meter's.
-    constexpr qint32 MaxImage = 65536;
-    if (ram > MaxImage || eeprom > MaxImage)
+    if (ram > MeterAddressSpace || eeprom > MeterAddressSpace)
         throw Error(errnum::InvalidArgument, QStringLiteral("mdiMain"),
                     QStringLiteral("a memory of %1 bytes is beyond the %2 bytes an address reaches")
                         .arg(std::max(ram, eeprom))
-                        .arg(MaxImage));
+                        .arg(MeterAddressSpace));
     connectionRouter()->setMemSize(ram, eeprom);
 }
 
