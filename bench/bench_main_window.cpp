@@ -7,29 +7,21 @@
 #include "platform/paths.h"
 #include "pontis/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
+#include "resident_memory.h"
 #include "shell/frm_connect.h"
 #include "shell/mdi_main.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace orvo;
+using orvo::bench::residentKiB;
 
 namespace {
 
 QString programFolder() {
     return QStringLiteral(ORVO_PROGRAM_DIR);
-}
-
-double residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble();
-    return 0;
 }
 
 struct Workbench {

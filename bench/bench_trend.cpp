@@ -9,17 +9,19 @@
 // then StoreMemory/1440/ and StoreMemory/2880/).
 #include "kymo/sample_store.h"
 #include "kymo/trend_chart.h"
+#include "resident_memory.h"
 
 #include "kymo/custom_plot.h"
 #include <QApplication>
 #include <QChartView>
 #include <QDateTimeAxis>
-#include <QFile>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <malloc.h>
+
+using orvo::bench::residentKiB;
 
 namespace {
 
@@ -29,15 +31,6 @@ constexpr std::int64_t Start = 1765584000000LL;
 // less the controls and the series lines).
 constexpr int Width = 648;
 constexpr int Height = 300;
-
-double residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble();
-    return 0;
-}
 
 double heapKiB() {
     return double(mallinfo2().uordblks) / 1024.0;

@@ -9,6 +9,7 @@
 #include "pontis/emulator_process.h"
 #include "pontis/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
+#include "resident_memory.h"
 #include "shell/frm_connect.h"
 #include "shell/mdi_main.h"
 #include "shell/status_panel.h"
@@ -34,16 +35,6 @@ constexpr int ReplyTimeoutMs = 100;
 // good ticks in a row that show it recovered.
 constexpr int SettleTicks = 24;
 constexpr int GoodTicks = 4;
-
-double residentKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble();
-    return 0;
-}
 
 // What the program may say when a connection ends: the watchdog's texts,
 // the last reply's error after "Error: ".
@@ -277,7 +268,7 @@ SoakRun::Figures SoakRun::run() {
     while (m_figures.cycles < m_options.cycles && m_figures.problems.size() < 10 &&
            m_ledger->problems().size() < 10) {
         if (m_figures.rssWarmKiB == 0 && m_figures.cycles >= warmUp)
-            m_figures.rssWarmKiB = residentKiB();
+            m_figures.rssWarmKiB = bench::residentKiB();
         if (m_options.burstEvery > 0 && m_random() % unsigned(m_options.burstEvery) == 0) {
             burst();
             continue;
@@ -291,7 +282,7 @@ SoakRun::Figures SoakRun::run() {
             m_messages->take();
         }
     }
-    m_figures.rssEndKiB = residentKiB();
+    m_figures.rssEndKiB = bench::residentKiB();
     // A user's disconnect ends the rest: every write has been told.
     m_faults->clear();
     if (m_window->isConnected())
