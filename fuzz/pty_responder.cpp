@@ -2,7 +2,6 @@
 
 #include "pontis/link_frame_decoder.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace orvo::fuzz {
@@ -25,18 +24,9 @@ void PtyResponder::setAnswer(Answer answer) {
 
 void PtyResponder::run() {
     LinkFrameDecoder decoder;
-    while (!m_stop) {
-        pollfd p{m_pty.master(), POLLIN, 0};
-        if (::poll(&p, 1, 10) <= 0 || !(p.revents & POLLIN))
-            continue;
-        char buffer[512];
-        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
-            if (e.ok() && !e.frame.isReply())
-                respond(e.frame);
-    }
+    while (!m_stop)
+        for (const LinkFrame& request : m_pty.requestsWithin(decoder, 10))
+            respond(request);
 }
 
 void PtyResponder::respond(const LinkFrame& request) {

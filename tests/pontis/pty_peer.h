@@ -9,7 +9,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,18 +54,9 @@ public:
 private:
     void run() {
         LinkFrameDecoder decoder;
-        while (!m_stop && m_pty.master() >= 0) {
-            pollfd p{m_pty.master(), POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0 || !(p.revents & POLLIN))
-                continue;
-            char buffer[512];
-            const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
-            if (n <= 0)
-                continue;
-            for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
-                if (e.ok() && !e.frame.isReply())
-                    answer(e.frame);
-        }
+        while (!m_stop && m_pty.master() >= 0)
+            for (const LinkFrame& request : m_pty.requestsWithin(decoder, 20))
+                answer(request);
     }
 
     void answer(const LinkFrame& request) {

@@ -1,9 +1,12 @@
 #include "pontis/transports/serial/pseudo_terminal.h"
 
+#include "pontis/link_frame_decoder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,6 +52,21 @@ bool PseudoTerminal::open(int extraFlags, QString* error) {
     cfsetospeed(&t, B115200);
     tcsetattr(m_slave, TCSANOW, &t);
     return true;
+}
+
+QList<LinkFrame> PseudoTerminal::requestsWithin(LinkFrameDecoder& decoder, int waitMs) const {
+    QList<LinkFrame> requests;
+    pollfd p{m_master, POLLIN, 0};
+    if (m_master < 0 || ::poll(&p, 1, waitMs) <= 0 || !(p.revents & POLLIN))
+        return requests;
+    char buffer[512];
+    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    if (n <= 0)
+        return requests;
+    for (const auto& e : decoder.feed(QByteArrayView(buffer, n)))
+        if (e.ok() && !e.frame.isReply())
+            requests << e.frame;
+    return requests;
 }
 
 void PseudoTerminal::close() {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "pontis/link_frame.h"
+
+#include <QList>
 #include <QString>
 
 namespace orvo {
+
+class LinkFrameDecoder;
 
 // A pseudo-terminal for the far end of a serial line (the meter emulator, and
 // the peers of tests and fuzzing). Its slave side is held open here and made
@@ -23,6 +28,9 @@ public:
     int heldSlave() const { return m_slave; }
     // The slave side's path, which the far end opens.
     const QString& path() const { return m_path; }
+    // As the meter's end: waits up to waitMs for bytes on the master side and
+    // returns the request frames they complete; the decoder keeps the rest.
+    QList<LinkFrame> requestsWithin(LinkFrameDecoder& decoder, int waitMs) const;
 
 private:
     int m_master = -1;
