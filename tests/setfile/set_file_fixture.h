@@ -6,14 +6,13 @@
 #include "setfile/set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
+#include "support/disk_full.h"
 #include "support/message_recorder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTest>
-#include <csignal>
-#include <sys/resource.h>
 
 namespace orvo::test {
 
@@ -30,28 +29,6 @@ public:
     qint32 address;
     quint8 size;
     short ram;
-};
-
-// Files written past this size fail as on a full disk, while it lives.
-class DiskFull {
-public:
-    explicit DiskFull(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~DiskFull() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    DiskFull(const DiskFull&) = delete;
-    DiskFull& operator=(const DiskFull&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 // A set file over a router on a fresh, awake simulated meter with an EEPROM
