@@ -10,7 +10,8 @@
 
 namespace orvo::test {
 
-// orvo-cli run to its end with its own data folder (backups, pontis.ini).
+// orvo-cli run to its end with its own data folder (backups, pontis.ini), from
+// the built program folder or a copy of it.
 struct CliRun {
     int status = -1; // -1: crashed or did not end in time
     QByteArray out;
@@ -19,12 +20,13 @@ struct CliRun {
     QJsonObject json() const { return QJsonDocument::fromJson(out).object(); }
 };
 
-inline CliRun runCli(const QString& dataFolder, const QStringList& args, int timeoutMs = 60000) {
+inline CliRun runCli(const QString& dataFolder, const QStringList& args, int timeoutMs = 60000,
+                     const QString& program = QStringLiteral(ORVO_CLI_PATH)) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder);
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ORVO_CLI_PATH), args);
+    p.start(program, args);
     const bool ended = p.waitForFinished(timeoutMs);
     if (!ended) {
         p.kill();

@@ -1,9 +1,11 @@
 // orvo-cli as a script sees it: invocations against the simulated meter,
 // each with its exit status and what it printed.
 #include "cli_run.h"
+#include "meter_description/definition_scrambler.h"
 #include "pontis/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
+#include "support/files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -38,10 +40,13 @@ private Q_SLOTS:
     void invocation_data();
     void invocation();
     void watchWritesCompleteCsv();
+    void watchWritesBitsAsOneAndZero();
     void watchEndsCleanlyOnSigterm();
     void saveThenDiff();
     void uploadRefusesAnotherType();
     void backupThenRestore();
+    void restoreOfABackupThatMarksNothingFails();
+    void aBrokenDefinitionIsAMeterFailure();
 };
 
 // Arguments -> status; then a text stdout (or, with "err:", stderr) must hold,
@@ -66,6 +71,9 @@ void TestOrvoCli::invocation_data() {
         "CalibrationTarget = 400 ppm [01 90]");
     row("read json", {"read", "MeasurementPeriod", "--json"}, 0, "values/0/value=2");
     row("read bit", {"read", "EnabledBits::ABCActive", "--json"}, 0, "values/0/unit=");
+    row("read bit set", {"read", "EnabledBits::AlarmEnabled", "--json"}, 0, "values/0/value=true");
+    row("read bit clear", {"read", "EnabledBits::SensorError", "--json"}, 0,
+        "values/0/value=false");
     row("read case-insensitive", {"read", "co2", "--json"}, 0, "values/0/name=CO2");
     row("read unknown suggests", {"read", "CalibrationTarge"}, 2,
         "err:did you mean \"CalibrationTarget\"?");
@@ -169,6 +177,22 @@ void TestOrvoCli::watchWritesCompleteCsv() {
         QVERIFY2(rowForm.match(lines[i]).hasMatch(), qPrintable(lines[i]));
 }
 
+// Bits go to the file as 1 and 0, as they stand in the meter.
+void TestOrvoCli::watchWritesBitsAsOneAndZero() {
+    const QString csv = path(QStringLiteral("bits.csv"));
+    const CliRun r = run({QStringLiteral("watch"), QStringLiteral("EnabledBits::AlarmEnabled"),
+                          QStringLiteral("EnabledBits::SensorError"), QStringLiteral("--interval"),
+                          QStringLiteral("10ms"), QStringLiteral("--count"), QStringLiteral("2"),
+                          QStringLiteral("--csv"), csv});
+    QCOMPARE(r.status, 0);
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    for (int i = 1; i < lines.size(); ++i)
+        QVERIFY2(lines[i].trimmed().endsWith(QLatin1String(",1,0")), qPrintable(lines[i]));
+}
+
 // SIGTERM between rows: status 0 and a file of whole rows.
 void TestOrvoCli::watchEndsCleanlyOnSigterm() {
     const QString csv = path(QStringLiteral("term.csv"));
@@ -210,6 +234,7 @@ void TestOrvoCli::saveThenDiff() {
     QVERIFY2(same.out.contains("No differences"), same.out);
 
     image.data[0x21] = char(0xC2); // 450 ppm
+    image.data[0x29] = 0x02;       // ABC disabled, alarm still enabled
     image.data[0x30] = 0x55;
     image.mask[0x30] = char(0xFF);
     QVERIFY(writeSetFile(path(QStringLiteral("changed.set")), setFileText(image)));
@@ -221,7 +246,11 @@ void TestOrvoCli::saveThenDiff() {
              QStringLiteral("CalibrationTarget"));
     QCOMPARE(test::jsonAt(doc, QStringLiteral("values/0/a")).toDouble(), 400.0);
     QCOMPARE(test::jsonAt(doc, QStringLiteral("values/0/b")).toDouble(), 450.0);
-    QCOMPARE(test::jsonAt(doc, QStringLiteral("values")).toArray().size(), 1);
+    QCOMPARE(test::jsonAt(doc, QStringLiteral("values/1/name")).toString(),
+             QStringLiteral("EnabledBits::ABCEnabled"));
+    QCOMPARE(test::jsonAt(doc, QStringLiteral("values/1/a")), QJsonValue(true));
+    QCOMPARE(test::jsonAt(doc, QStringLiteral("values/1/b")), QJsonValue(false));
+    QCOMPARE(test::jsonAt(doc, QStringLiteral("values")).toArray().size(), 2);
     QCOMPARE(test::jsonAt(doc, QStringLiteral("bytes/0/from")).toInt(), 0x30);
     QCOMPARE(test::jsonAt(doc, QStringLiteral("bytes/0/to")).toInt(), 0x30);
 
@@ -260,6 +289,55 @@ void TestOrvoCli::backupThenRestore() {
     const CliRun restored = run({QStringLiteral("restore"), QStringLiteral("--yes")});
     QVERIFY2(restored.status == 0, restored.err);
     QVERIFY(restored.out.contains("Factory Settings Restored"));
+}
+
+// The backup names the meter's type but marks no byte: nothing restored is
+// a failure, told on standard error.
+void TestOrvoCli::restoreOfABackupThatMarksNothingFails() {
+    const QString data = path(QStringLiteral("unmarked"));
+    SetFileImage image{QByteArray(0x30, '\0'), QByteArray(0x30, '\0')};
+    image.data.replace(12, 4, QByteArray::fromHex("00010205"));
+    const QString backup = data + QStringLiteral("/ORVO/OldSetFiles/0012D687.set");
+    QVERIFY(QDir().mkpath(QFileInfo(backup).absolutePath()));
+    QVERIFY(writeSetFile(backup, setFileText(image)));
+    const CliRun r = test::runCli(data, {QStringLiteral("restore"), QStringLiteral("--yes")});
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains("Couldn't restore setfile: the backup set file " + backup.toUtf8() +
+                            " holds nothing to write"),
+             r.err);
+    QCOMPARE(r.out, QByteArray());
+}
+
+// The program folder copied, its type file with a row the definitions
+// refuse: what they raise is told, as a failure of the meter work.
+void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
+    const QDir built = QFileInfo(QStringLiteral(ORVO_CLI_PATH)).absoluteDir();
+    const QDir copy(path(QStringLiteral("program")));
+    const QStringList files{QStringLiteral("orvo-cli"), QStringLiteral("pontis.ini"),
+                            QStringLiteral("zentor-demo.profile"),
+                            QStringLiteral("config/Meters.lst")};
+    for (const QString& file : files)
+        QVERIFY(test::writeFile(copy.filePath(file), test::readFile(built.filePath(file))));
+    QVERIFY(QFile::setPermissions(copy.filePath(QStringLiteral("orvo-cli")),
+                                  QFile::ReadOwner | QFile::ExeOwner));
+    const QDir definitions(built.filePath(QStringLiteral("Definitions")));
+    for (const QString& name : definitions.entryList(QDir::Files)) {
+        QByteArray bytes = test::readFile(definitions.filePath(name));
+        if (name == QLatin1String("Type258.def")) {
+            const QByteArray row = "CalibrationTarget\tCalibrationTarget\tppm\t0\t0\t0\t1\t";
+            const bool plain = bytes.contains(row); // a development build stores them so
+            QByteArray text = plain ? bytes : unscrambleDefinitionBytes(bytes);
+            QVERIFY(text.contains(row + "1\t"));
+            text.replace(row + "1\t", row + "0\t");
+            bytes = plain ? text : scrambleDefinitionBytes(text);
+        }
+        QVERIFY(test::writeFile(copy.filePath(QStringLiteral("Definitions/") + name), bytes));
+    }
+    const CliRun r = test::runCli(path(QStringLiteral("data")),
+                                  {QStringLiteral("read"), QStringLiteral("CalibrationTarget")},
+                                  60000, copy.filePath(QStringLiteral("orvo-cli")));
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.err, QByteArray("orvo-cli: CalibrationTarget: Div is 0 in its definition row\n"));
 }
 
 QTEST_GUILESS_MAIN(TestOrvoCli)

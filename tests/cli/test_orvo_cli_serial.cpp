@@ -56,11 +56,19 @@ void TestOrvoCliSerial::identifyOverTheLine() {
     QVERIFY2(silent.err.startsWith("orvo-cli: Couldn't connect to ORVO interface"), silent.err);
 }
 
-// The write is read back by the tool, and the meter's memory holds it after.
+// The write is read back by the tool, and the meter's memory holds it after;
+// a dry run leaves the memory as it was.
 void TestOrvoCliSerial::writeReachesTheMeter() {
     test::EmulatorProcess emu;
     QVERIFY(startEmulator(emu, QStringLiteral("tty1")));
     QVERIFY(emu.command(QStringLiteral("poke eeprom 0x20 01 90")).startsWith(QLatin1String("ok")));
+    // A dry run only tells.
+    const CliRun dry =
+        run(QStringLiteral("tty1"), {QStringLiteral("write"), QStringLiteral("--dry-run"),
+                                     QStringLiteral("CalibrationTarget=450")});
+    QVERIFY2(dry.status == 0, dry.err);
+    QVERIFY2(dry.out.contains("(would write 01 C2 at 0020)"), dry.out);
+    QCOMPARE(emu.command(QStringLiteral("peek eeprom 0x20 2")), QStringLiteral("ok peek 01 90"));
     const CliRun r = run(QStringLiteral("tty1"),
                          {QStringLiteral("write"), QStringLiteral("CalibrationTarget=450")});
     QVERIFY2(r.status == 0, r.err);
@@ -157,6 +165,12 @@ void TestOrvoCliSerial::saveThenUploadIntoAnotherMeter() {
     const QString file = m_dir.filePath(QStringLiteral("a.set"));
     const CliRun saved = run(QStringLiteral("ttyA"), {QStringLiteral("save"), file});
     QVERIFY2(saved.status == 0, saved.err);
+    const CliRun dry =
+        run(QStringLiteral("ttyB"), {QStringLiteral("upload"), QStringLiteral("--dry-run"), file});
+    QVERIFY2(dry.status == 0, dry.err);
+    QVERIFY2(dry.out.contains("Would write "), dry.out);
+    QCOMPARE(b.command(QStringLiteral("peek eeprom 0x20 8")),
+             QStringLiteral("ok peek 00 01 00 01 00 01 00 01"));
     const CliRun up =
         run(QStringLiteral("ttyB"), {QStringLiteral("upload"), file, QStringLiteral("--json")});
     QVERIFY2(up.status == 0, up.err);
