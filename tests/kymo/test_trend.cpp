@@ -4,6 +4,7 @@
 #include "stylus/meter_bench.h"
 
 #include "kymo/custom_plot.h"
+#include "support/disk_full.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -143,9 +144,11 @@ private Q_SLOTS:
     void failedReadsLeaveABreak();
     void aDisconnectEndsTheRecordingWhole();
     void eachRecordingHasItsOwnFile();
+    void aRowThatCannotBeWrittenStopsTheRecording();
     void unknownNamesAreSkippedOrDropThePlugin_data();
     void unknownNamesAreSkippedOrDropThePlugin();
     void exportsTheVisibleWindow();
+    void exportsAWindowFullOfSamplesWhole();
     void theTimeAxisHasReadableLabels();
     void theWheelZoomsTimeAboutThePointer();
     void draggingMovesBackInTimeAndHolds();
@@ -257,6 +260,30 @@ void TestTrend::eachRecordingHasItsOwnFile() {
     QVERIFY(b.bar.texts.last().endsWith(" (3)"));
 }
 
+// The disk fills while recording: the recording ends, the Record button
+// comes up and the window and status bar say why; the file keeps whole rows.
+void TestTrend::aRowThatCannotBeWrittenStopsTheRecording() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.tick(2);
+    QVERIFY(platform::invoke(b.trend(), "StartRecording").toBool());
+    QVERIFY(b.button(0, "cmdRecord")->isChecked());
+    b.tick(3);
+    const QString path = b.recordingPath();
+    {
+        const test::DiskFull full(rlim_t(QFileInfo(path).size()));
+        b.tick();
+    }
+    QVERIFY(!b.button(0, "cmdRecord")->isChecked());
+    QVERIFY2(b.message(0).startsWith("Recording stopped: "), qPrintable(b.message(0)));
+    QCOMPARE(b.bar.texts.last(), "2:" + b.message(0));
+    b.tick(3);
+    const QList<QStringList> rows = b.csv(path);
+    QCOMPARE(rows.size(), 1 + 3);
+    for (const QStringList& row : rows)
+        QCOMPARE(row.size(), 3);
+}
+
 void TestTrend::unknownNamesAreSkippedOrDropThePlugin_data() {
     QTest::addColumn<QString>("names");
     QTest::addColumn<int>("plugins");
@@ -304,6 +331,28 @@ void TestTrend::exportsTheVisibleWindow() {
     QImage image(png);
     QVERIFY(!image.isNull());
     QVERIFY(image.width() > 100);
+}
+
+// More samples than the window holds: the file runs from the window's start
+// to the newest sample, every row in between.
+void TestTrend::exportsAWindowFullOfSamplesWhole() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.window(0)->findChild<QComboBox*>("cboWindow")->setCurrentIndex(0); // a minute
+    b.tick(150);
+    const QString csv = b.data.filePath("minute.csv");
+    QVERIFY(platform::invoke(b.trend(), "ExportCsv", {csv}).toBool());
+    const QList<QStringList> rows = b.csv(csv);
+    QVERIFY(rows.size() > 2);
+    const auto time = [&rows](int r) {
+        return QDateTime::fromString(rows[r][0], Qt::ISODateWithMs).toMSecsSinceEpoch();
+    };
+    const qint64 newest = b.clock.now;
+    QCOMPARE(time(rows.size() - 1), newest);
+    QVERIFY2(time(1) >= newest - 60000 && time(1) < newest - 60000 + 500,
+             qPrintable(QString::number(newest - time(1))));
+    for (int r = 2; r < rows.size(); ++r)
+        QCOMPARE(time(r) - time(r - 1), 500);
 }
 
 void TestTrend::theTimeAxisHasReadableLabels() {
