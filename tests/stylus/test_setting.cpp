@@ -4,6 +4,8 @@
 #include "meter_bench.h"
 #include "platform/components.h"
 #include "pontis/set_file_parser.h"
+#include "setfile/set_file_text.h"
+#include "setfile/set_file_writer.h"
 #include "tessel/tessel_fakes.h"
 
 #include <QTest>
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void aWriteWithoutAnswerIsReadBack();
     void undoWritesTheOldValueBack();
     void escapeGivesUpTheEdit();
+    void aValueBeingTypedOutlastsReads_data();
+    void aValueBeingTypedOutlastsReads();
     void nothingIsWrittenWithoutAMeterImage();
     void savedSettingsCarryIntoAnotherMeter();
     void anUnusableRowStaysWithItsReason_data();
@@ -233,6 +237,39 @@ void TestSetting::escapeGivesUpTheEdit() {
     b.cycles(2);
     QCOMPARE(b.router.queuedWriteCount(), 0);
     QCOMPARE(b.eeprom(0x20, 2).toHex(), "0190");
+}
+
+void TestSetting::aValueBeingTypedOutlastsReads_data() {
+    QTest::addColumn<int>("plugin");
+    QTest::addColumn<bool>("upload"); // a set file with the alarm level, on the same page
+    QTest::newRow("read by its period") << int(Temperature) << false;
+    QTest::newRow("read back after an upload") << int(Target) << true;
+}
+
+// The field's page is read while a person types in it: the typed text
+// stays, and nothing is written until Enter.
+void TestSetting::aValueBeingTypedOutlastsReads() {
+    QFETCH(int, plugin);
+    QFETCH(bool, upload);
+    MeterBench b;
+    b.connect(Settings);
+    b.router.RegisterRead(0, false, nullptr, 0); // the type identification
+    b.cycles(3);
+    b.field(plugin)->selectAll();
+    QTest::keyClicks(b.field(plugin), "21");
+    if (upload) {
+        SetFileImage image{QByteArray(0x30, '\0'), QByteArray(0x30, '\0')};
+        image.data.replace(12, 4, QByteArray::fromHex("00010205"));
+        image.data.replace(0x26, 2, QByteArray::fromHex("04B0"));
+        image.mask.replace(0x26, 2, QByteArray(2, '\xFF'));
+        const QString file = b.data.filePath("alarm.set");
+        QVERIFY(writeSetFile(file, setFileText(image)));
+        QVERIFY(b.setFile.OpenFile(file));
+        QCOMPARE(b.eeprom(0x26, 2).toHex(), "04b0");
+    }
+    b.cycles(4);
+    QCOMPARE(b.field(plugin)->text(), "21");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
 }
 
 // A router that was never connected, or a variable the image cannot hold:
