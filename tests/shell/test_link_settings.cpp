@@ -28,6 +28,8 @@ void TestLinkSettings::badSettingsFileRefusesTheConnect_data() {
                                           "serial)";
     QTest::newRow("bad value") << QByteArray("transport = serial\nbaud = fast\n")
                                << " line 2: baud \"fast\" is not a line rate";
+    QTest::newRow("no line rate") << QByteArray("transport = serial\nbaud = 0\n")
+                                  << " line 2: baud \"0\" is not a line rate";
     QTest::newRow("no value") << QByteArray("transport = serial\r\ndevice =\r\n")
                               << " line 2: setting \"device\" has no value";
     QTest::newRow("given twice") << QByteArray("transport = serial\nTransport = simulator\n")

@@ -1,4 +1,4 @@
-// A termination signal while a message box or dialog is open: the boxes
+// A termination signal while a message box, dialog or menu is open: the boxes
 // close, the handlers that opened them run to their end, and the program
 // ends through its ordinary shut-down with status 0.
 #include "comm/connection_router.h"
@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTcpServer>
@@ -111,6 +113,8 @@ void TestShutDown::signalInsideABoxEndsTheProgram_data() {
                                            << "Check for update failed: " << int(SIGTERM);
     QTest::newRow("connect dialog, SIGTERM") << "dialog"
                                              << "" << int(SIGTERM);
+    QTest::newRow("file menu open, SIGTERM") << "menu"
+                                             << "&File" << int(SIGTERM);
 }
 
 void TestShutDown::signalInsideABoxEndsTheProgram() {
@@ -130,6 +134,8 @@ void TestShutDown::signalInsideABoxEndsTheProgram() {
             return;
         if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
             seen = shown->text();
+        else if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+            seen = menu->title();
         else if (box.isEmpty() && w && w->connectDialog() && w->connectDialog()->isVisible())
             seen = "";
         else
@@ -167,6 +173,8 @@ void TestShutDown::signalInsideABoxEndsTheProgram() {
             w->mnuRestore_Click();
         } else if (steps == "update") {
             run.checkForUpdates();
+        } else if (steps == "menu") {
+            w->menuBar()->setActiveAction(w->menuBar()->actions().value(0));
         } else {
             w->mnuConnect_Click();
         }
