@@ -521,6 +521,7 @@ bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
         storePage(page, ram, cycle.reply.data());
         tellOwners(m_periodic[i]);
         serveOneShots(page, ram);
+        tellReadersOfWritten(page, ram);
     }
     return true;
 }
@@ -554,6 +555,7 @@ void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
             ++cycle.pagesRead;
             m_oneShot[i].UpdateFreq(Served);
             tellOwners(m_oneShot[i]);
+            tellReadersOfWritten(page, ram);
         }
         if (cycle.pagesRead >= PageLimit)
             return;
@@ -578,6 +580,7 @@ void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
             countWriteFailure(cycle, write);
             return;
         }
+        markWritten(*write);
         m_cycleReading = false; // the owner may write directly while it is told
         callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
                        [&write] { write->NotifyOwner(); });

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -184,6 +185,8 @@ private:
     void sweepGoneReaders();
     void forgetReaders();
     void tellReaders(qint32 page, bool ram);
+    void markWritten(const clsQueuedWrite& write);
+    void tellReadersOfWritten(qint32 page, bool ram);
 
     std::unique_ptr<PontisLink> m_link;
     QByteArray m_ram;
@@ -238,6 +241,10 @@ private:
     // sweep.
     QHash<ReaderKey, size_t> m_readerAt;
     size_t m_readersSwept = 0;
+    // Pages a queued write changed: when one is next read, every reader of
+    // it is told, not only the writer that asked for the read, so that all
+    // who show the same bytes show what the meter now holds.
+    QSet<std::pair<qint32, bool>> m_writtenPages;
 };
 
 } // namespace orvo

@@ -46,6 +46,7 @@ void clsConnectionRouter::forgetReaders() {
     m_pageReaders.clear();
     m_readerAt.clear();
     m_readersSwept = 0;
+    m_writtenPages.clear();
 }
 
 void clsConnectionRouter::tellReaders(qint32 page, bool ram) {
@@ -53,6 +54,18 @@ void clsConnectionRouter::tellReaders(qint32 page, bool ram) {
     for (const PageReader& r : m_pageReaders)
         if (r.page == page && r.ram == ram && r.owner)
             addPageFor(r.owner, page, single);
+}
+
+void clsConnectionRouter::markWritten(const clsQueuedWrite& write) {
+    const qint64 first = write.Address();
+    const qint64 last = first + std::max<qint64>(write.data().size(), 1) - 1;
+    for (qint64 page = first / PageSize; page <= last / PageSize; ++page)
+        m_writtenPages.insert({qint32(page), write.RAM()});
+}
+
+void clsConnectionRouter::tellReadersOfWritten(qint32 page, bool ram) {
+    if (m_writtenPages.remove({page, ram}))
+        tellReaders(page, ram);
 }
 
 PontisReply clsConnectionRouter::readBackPages(const QList<qint32>& pages, bool RAM) {

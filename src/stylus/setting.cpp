@@ -19,6 +19,13 @@ namespace {
 
 std::atomic<int> g_alive{0};
 
+// Every setting of this library, so that one can see another's write to the
+// same bytes. Plug-ins live on the window's thread only.
+QList<QPointer<clsSetting>>& allSettings() {
+    static QList<QPointer<clsSetting>> settings;
+    return settings;
+}
+
 // How the host's reason begins when a write got no answer.
 const QString OutcomeUnknown = QStringLiteral("Outcome unknown: ");
 
@@ -46,10 +53,13 @@ clsSetting::clsSetting(QObject* parent) : QObject(parent), m_window(new frmSetti
     connect(m_window, &frmSetting::writeRequested, this, &clsSetting::Write);
     connect(m_window, &frmSetting::undoRequested, this, &clsSetting::Undo);
     connect(m_window, &frmSetting::editCancelled, this, &clsSetting::CancelEdit);
+    allSettings().append(this);
     ++g_alive;
 }
 
 clsSetting::~clsSetting() {
+    allSettings().removeAll(this);
+    allSettings().removeAll(nullptr);
     delete m_window.data();
     --g_alive;
 }
@@ -129,11 +139,18 @@ void clsSetting::showValue() {
     const QByteArray bytes = getProperty(reply, QStringLiteral("data")).toByteArray();
     if (bytes.size() != m_format.size)
         return;
+    const bool changed = m_current != bytes;
     m_current = bytes;
     setLabel(values::shownText(bytes, m_format));
-    if (m_readBack)
+    if (m_readBack) {
         readBack(bytes);
-    else if (!m_pending && m_window && !m_window->txtValue()->isModified())
+        return;
+    }
+    if (m_pending)
+        return;
+    if (changed && m_lineShowsHeld)
+        showHeld(QStringLiteral("Meter holds ") + values::shownText(bytes, m_format));
+    if (m_window && !m_window->txtValue()->isModified())
         showCurrent();
 }
 
@@ -141,11 +158,11 @@ void clsSetting::readBack(const QByteArray& bytes) {
     const QByteArray written = *m_readBack;
     m_readBack.reset();
     showCurrent();
-    if (bytes == written) {
-        setMessage(QStringLiteral("Meter holds ") + values::shownText(bytes, m_format));
+    if (sameBits(bytes, written)) {
+        showHeld(QStringLiteral("Meter holds ") + values::shownText(bytes, m_format));
         return;
     }
-    setMessage(QStringLiteral("meter kept ") + values::shownText(bytes, m_format));
+    showHeld(QStringLiteral("meter kept ") + values::shownText(bytes, m_format));
     audit(QStringLiteral("%1 %2 0x%3 read back %4, not %5")
               .arg(m_addressName, memoryName(m_format.ram))
               .arg(m_format.address, 4, 16, QLatin1Char('0'))
@@ -190,10 +207,47 @@ std::optional<QByteArray> clsSetting::inputBytes(const QByteArray& current) {
     return std::nullopt;
 }
 
+bool clsSetting::bitSet(const QByteArray& bytes) const {
+    return (values::rawFromBytes(bytes, false) & m_format.mask) != 0;
+}
+
+// A bit is as written when its own bit is: the rest of the word is others'.
+bool clsSetting::sameBits(const QByteArray& a, const QByteArray& b) const {
+    return m_format.bitMode ? bitSet(a) == bitSet(b) : a == b;
+}
+
+bool clsSetting::overlaps(const clsSetting& other) const {
+    const values::VariableFormat& o = other.m_format;
+    return other.m_ready && o.ram == m_format.ram && o.address < m_format.address + m_format.size &&
+           m_format.address < o.address + o.size;
+}
+
+const clsSetting* clsSetting::neighbourWriting() const {
+    for (const QPointer<clsSetting>& other : allSettings())
+        if (other && other != this && other->awaitingMeter() && overlaps(*other))
+            return other;
+    return nullptr;
+}
+
+// The bytes a write starts from: the meter's as last read. While another
+// setting's write to the same bytes is not read back yet, those are not
+// known, and a write made from them would undo the other one.
+std::optional<QByteArray> clsSetting::writeBase() {
+    if (const clsSetting* other = neighbourWriting()) {
+        const QString name =
+            other->m_window ? other->m_window->freValue()->title() : other->m_addressName;
+        setMessage(QStringLiteral("%1 is being written to the same memory: try again once it "
+                                  "is done")
+                       .arg(name));
+        return std::nullopt;
+    }
+    return imageBytes();
+}
+
 void clsSetting::Write() {
     if (!m_ready || m_pending || !m_window)
         return;
-    const std::optional<QByteArray> current = imageBytes();
+    const std::optional<QByteArray> current = writeBase();
     if (!current) {
         showCurrent();
         return;
@@ -202,11 +256,23 @@ void clsSetting::Write() {
         queueWrite(*current, *bytes);
 }
 
+// An undo writes back what was there before the last write; for a bit, only
+// that bit, into the word as the meter holds it now.
 void clsSetting::Undo() {
     if (!m_ready || m_pending || !m_undo)
         return;
-    if (const std::optional<QByteArray> current = imageBytes())
+    const std::optional<QByteArray> current = writeBase();
+    if (!current)
+        return;
+    if (!m_format.bitMode) {
         queueWrite(*current, *m_undo);
+        return;
+    }
+    const values::ValueInput input = values::bitInput(*current, bitSet(*m_undo), m_format);
+    if (input.accepted)
+        queueWrite(*current, input.bytes);
+    else
+        setMessage(input.refusal);
 }
 
 void clsSetting::CancelEdit() {
@@ -302,16 +368,21 @@ void clsSetting::showCurrent() {
     if (!m_window)
         return;
     if (m_format.bitMode) {
-        const bool on = m_current && (values::rawFromBytes(*m_current, false) & m_format.mask);
-        m_window->chkValue()->setChecked(on);
+        m_window->chkValue()->setChecked(m_current && bitSet(*m_current));
         return;
     }
     m_window->txtValue()->setText(m_current ? values::editText(*m_current, m_format) : QString());
 }
 
 void clsSetting::setMessage(const QString& text) {
+    m_lineShowsHeld = false;
     if (m_window)
         m_window->lblMessage()->setText(text);
+}
+
+void clsSetting::showHeld(const QString& text) {
+    setMessage(text);
+    m_lineShowsHeld = true;
 }
 
 void clsSetting::setLabel(const QString& text) {

@@ -69,6 +69,12 @@ private:
     };
 
     static std::int32_t pageOf(std::int32_t address) { return address / 16; }
+    bool bitSet(const QByteArray& bytes) const;
+    bool sameBits(const QByteArray& a, const QByteArray& b) const;
+    const clsSetting* neighbourWriting() const;
+    bool overlaps(const clsSetting& other) const;
+    bool awaitingMeter() const { return m_pending || m_readBack; }
+    std::optional<QByteArray> writeBase();
     void registerRead(std::int16_t update);
     void showValue();
     void readBack(const QByteArray& bytes);
@@ -79,6 +85,7 @@ private:
     QString describe(const QByteArray& bytes) const;
     void showCurrent();
     void setMessage(const QString& text);
+    void showHeld(const QString& text);
     void setLabel(const QString& text);
 
     QPointer<frmSetting> m_window;
@@ -98,6 +105,9 @@ private:
     std::optional<PendingWrite> m_pending; // queued, not yet done
     std::optional<QByteArray> m_readBack;  // written, waiting to be read back
     std::optional<QByteArray> m_undo;      // the bytes before the last write
+    // The line under the value says what the meter holds: it follows every
+    // later read, whoever changed the bytes (an upload, another setting).
+    bool m_lineShowsHeld = false;
 };
 
 } // namespace stylus

@@ -71,6 +71,13 @@ void checkColumns(const clsMemMapVar& var) {
     valueToLong(var.getVar("Mult"));
     const int hex = valueToLong(var.getVar("Hex"));
     QVERIFY(hex == -1 || hex == 0);
+    // A number kept in the EEPROM is a setting: its row gives the meter's
+    // limits, so that a value the meter would not keep is refused before it
+    // is written.
+    if (!var.RAM() && hex == 0)
+        for (const char* limit : {"Min", "Max"})
+            QVERIFY2(valueToText(var.getVar(limit)) != u"-",
+                     qPrintable(var.Name() + " has no " + limit));
 }
 
 } // namespace

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void inputBecomesBytesOrARefusal_data();
     void inputBecomesBytesOrARefusal();
     void aBitBoxFlipsOnlyItsBit();
+    void bitsOfOneWordChangeAndUndoApart_data();
+    void bitsOfOneWordChangeAndUndoApart();
+    void aBitWaitsForTheOtherBitsWrite();
     void aClampedValueIsShownWithAWarning();
     void aFailingWriteIsGivenUpWithItsReason();
     void aWriteWithoutAnswerIsReadBack();
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void aValueBeingTypedOutlastsReads();
     void nothingIsWrittenWithoutAMeterImage();
     void savedSettingsCarryIntoAnotherMeter();
+    void linesFollowAnUpload();
     void anUnusableRowStaysWithItsReason_data();
     void anUnusableRowStaysWithItsReason();
 };
@@ -89,10 +93,18 @@ void TestSetting::inputBecomesBytesOrARefusal_data() {
                          << "Writing…";
     QTest::newRow("past the row's maximum") << int(Target) << "2001" << 0x20 << "0190"
                                             << "Out of range: 300 to 2000 ppm";
+    // The alarm level's limits are the meter's: refused before the write,
+    // never clamped after it.
+    QTest::newRow("the meter's maximum") << int(Alarm) << "5000" << 0x26 << "1388"
+                                         << "Writing…";
+    QTest::newRow("past the meter's maximum") << int(Alarm) << "5001" << 0x26 << "03e8"
+                                              << "Out of range: 400 to 5000 ppm";
+    QTest::newRow("below the meter's minimum") << int(Alarm) << "399" << 0x26 << "03e8"
+                                               << "Out of range: 400 to 5000 ppm";
     QTest::newRow("past the size") << int(Alarm) << "65536" << 0x26 << "03e8"
-                                   << "Out of range: 0 to 65535 ppm";
+                                   << "Out of range: 400 to 5000 ppm";
     QTest::newRow("negative unsigned") << int(Alarm) << "-5" << 0x26 << "03e8"
-                                       << "Out of range: 0 to 65535 ppm";
+                                       << "Out of range: 400 to 5000 ppm";
     QTest::newRow("not a number") << int(Alarm) << "lots" << 0x26 << "03e8"
                                   << "\"lots\" is not a number (decimal separator \".\")";
     QTest::newRow("other separator") << int(Temperature) << "21,5" << -0x14 << "-"
@@ -156,17 +168,110 @@ void TestSetting::aBitBoxFlipsOnlyItsBit() {
                                   "(ABC enabled -> ABC disabled)");
 }
 
+void TestSetting::bitsOfOneWordChangeAndUndoApart_data() {
+    QTest::addColumn<QStringList>("clicks"); // each followed by the cycles of a write
+    QTest::addColumn<QString>("word");       // the configuration word the meter holds
+    QTest::addColumn<QString>("abcLine");
+    QTest::addColumn<QString>("alarmLine");
+    QTest::addColumn<QString>("lastLog");
+    const QString abcOn = "Meter holds ABC enabled", abcOff = "Meter holds ABC disabled";
+    const QString alarmOn = "Meter holds Alarm enabled", alarmOff = "Meter holds Alarm disabled";
+    const QString undoAbc = "EnabledBits::ABCEnabled EEPROM 0x0028: 00 00 -> 00 01 "
+                            "(ABC disabled -> ABC enabled)";
+    const QString undoAlarm = "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 00 -> 00 02 "
+                              "(Alarm disabled -> Alarm enabled)";
+    QTest::newRow("ABC, Alarm, undo ABC, undo Alarm")
+        << QStringList{"ABC", "Alarm", "undo ABC", "undo Alarm"} << "0003" << abcOn << alarmOn
+        << "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 01 -> 00 03 "
+           "(Alarm disabled -> Alarm enabled)";
+    QTest::newRow("ABC, Alarm, undo Alarm, undo ABC")
+        << QStringList{"ABC", "Alarm", "undo Alarm", "undo ABC"} << "0003" << abcOn << alarmOn
+        << "EnabledBits::ABCEnabled EEPROM 0x0028: 00 02 -> 00 03 (ABC disabled -> ABC enabled)";
+    QTest::newRow("Alarm, ABC, undo ABC, undo Alarm")
+        << QStringList{"Alarm", "ABC", "undo ABC", "undo Alarm"} << "0003" << abcOn << alarmOn
+        << "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 01 -> 00 03 "
+           "(Alarm disabled -> Alarm enabled)";
+    QTest::newRow("Alarm, ABC, undo Alarm, undo ABC")
+        << QStringList{"Alarm", "ABC", "undo Alarm", "undo ABC"} << "0003" << abcOn << alarmOn
+        << "EnabledBits::ABCEnabled EEPROM 0x0028: 00 02 -> 00 03 (ABC disabled -> ABC enabled)";
+    QTest::newRow("ABC, Alarm, undo ABC")
+        << QStringList{"ABC", "Alarm", "undo ABC"} << "0001" << abcOn << alarmOff << undoAbc;
+    QTest::newRow("Alarm, ABC, undo Alarm")
+        << QStringList{"Alarm", "ABC", "undo Alarm"} << "0002" << abcOff << alarmOn << undoAlarm;
+}
+
+// Two boxes of one configuration word: each click and each undo changes its
+// own bit of the word as the meter holds it, and both boxes and their lines
+// show the word the meter then holds.
+void TestSetting::bitsOfOneWordChangeAndUndoApart() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, word);
+    QFETCH(QString, abcLine);
+    QFETCH(QString, alarmLine);
+    QFETCH(QString, lastLog);
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "0003");
+    for (const QString& click : clicks) {
+        const int plugin = click.endsWith("ABC") ? AbcBit : AlarmBit;
+        if (click.startsWith("undo"))
+            b.button(plugin, "cmdUndo")->click();
+        else
+            b.box(plugin)->click();
+        QCOMPARE(b.router.queuedWriteCount(), 1);
+        b.cycles(3); // written, read back, shown
+    }
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), word.toLatin1());
+    const bool abc = word.toInt(nullptr, 16) & 1, alarm = word.toInt(nullptr, 16) & 2;
+    QCOMPARE(b.box(AbcBit)->isChecked(), abc);
+    QCOMPARE(b.box(AlarmBit)->isChecked(), alarm);
+    QCOMPARE(b.shown(AbcBit), abc ? "ABC enabled" : "ABC disabled");
+    QCOMPARE(b.shown(AlarmBit), alarm ? "Alarm enabled" : "Alarm disabled");
+    QCOMPARE(b.message(AbcBit), abcLine);
+    QCOMPARE(b.message(AlarmBit), alarmLine);
+    // The status word's ABC bit follows the configuration.
+    QCOMPARE(bool(b.meter->ram().at(0x13) & 0x10), abc);
+    QCOMPARE(b.main.log.size(), clicks.size());
+    QCOMPARE(b.main.log.last(), "Stylus: " + lastLog);
+}
+
+// A second bit clicked before the first one's write is read back would start
+// from a word the meter no longer holds, and write the first bit back.
+void TestSetting::aBitWaitsForTheOtherBitsWrite() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.box(AbcBit)->click();
+    b.box(AlarmBit)->click();
+    QCOMPARE(b.message(AlarmBit), "ABC is being written to the same memory: try again once it "
+                                  "is done");
+    QVERIFY(b.box(AlarmBit)->isChecked());
+    QCOMPARE(b.router.queuedWriteCount(), 1);
+    b.cycle(); // written, not yet read back
+    b.box(AlarmBit)->click();
+    QVERIFY(b.box(AlarmBit)->isChecked());
+    b.cycles(2); // read back and shown: now the word is known
+    b.box(AlarmBit)->click();
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "0000");
+    QVERIFY(!b.box(AbcBit)->isChecked());
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+}
+
+// A meter stricter than its definition: what it kept is shown and logged.
 void TestSetting::aClampedValueIsShownWithAWarning() {
     MeterBench b;
     b.connect(Settings);
     b.cycles(2);
-    b.enter(Alarm, "6000");
+    b.meter->limitByte(false, 0x26, 0x03);
+    b.enter(Alarm, "1500");
     b.cycles(3);
-    QCOMPARE(b.eeprom(0x26, 2).toHex(), "1388");
-    QCOMPARE(b.shown(Alarm), "5000 ppm");
-    QCOMPARE(b.message(Alarm), "meter kept 5000 ppm");
-    QCOMPARE(b.main.log.value(1), "Stylus: AlarmLevel EEPROM 0x0026 read back 13 88 (5000 ppm), "
-                                  "not 17 70 (6000 ppm)");
+    QCOMPARE(b.eeprom(0x26, 2).toHex(), "03dc");
+    QCOMPARE(b.shown(Alarm), "988 ppm");
+    QCOMPARE(b.message(Alarm), "meter kept 988 ppm");
+    QCOMPARE(b.main.log.value(1), "Stylus: AlarmLevel EEPROM 0x0026 read back 03 DC (988 ppm), "
+                                  "not 05 DC (1500 ppm)");
 }
 
 void TestSetting::aFailingWriteIsGivenUpWithItsReason() {
@@ -337,6 +442,49 @@ void TestSetting::savedSettingsCarryIntoAnotherMeter() {
     QCOMPARE(b.eeprom(0x28, 2).toHex(), "0001");
     QCOMPARE(b.eeprom(0x22, 2).toHex(), "0002"); // not marked, not written
     QFile::remove(file);
+}
+
+// An upload changes what the meter holds behind the settings' backs: every
+// line that said what the meter held says it of the new value.
+void TestSetting::linesFollowAnUpload() {
+    MeterBench b;
+    b.connect(Settings);
+    b.router.RegisterRead(0, false, nullptr, 0); // the type identification
+    b.cycles(2);
+    b.enter(Target, "500");
+    b.cycles(3);
+    b.enter(Alarm, "1200");
+    b.cycles(3);
+    b.box(AbcBit)->click();
+    b.cycles(3);
+    QCOMPARE(b.message(Target), "Meter holds 500 ppm");
+    QCOMPARE(b.message(Alarm), "Meter holds 1200 ppm");
+    QCOMPARE(b.message(AbcBit), "Meter holds ABC disabled");
+
+    SetFileImage image{QByteArray(2048, '\0'), QByteArray(2048, '\0')};
+    const auto put = [&image](int address, const QByteArray& bytes) {
+        image.data.replace(address, bytes.size(), bytes);
+        image.mask.replace(address, bytes.size(), QByteArray(bytes.size(), '\xff'));
+    };
+    put(0x0C, QByteArray::fromHex("00010205"));
+    put(0x20, QByteArray::fromHex("0258")); // 600 ppm
+    put(0x26, QByteArray::fromHex("02BC")); // 700 ppm
+    put(0x28, QByteArray::fromHex("0001")); // ABC enabled, alarm disabled
+    const QString file = b.data.filePath("upload.set");
+    QVERIFY(test::writeFile(file, setFileText(image)));
+    QVERIFY(b.setFile.upload(file).verified());
+    b.router.UpdateMemoryEvent(false); // what the window runs after an upload
+
+    QCOMPARE(b.shown(Target), "600 ppm");
+    QCOMPARE(b.message(Target), "Meter holds 600 ppm");
+    QCOMPARE(b.field(Target)->text(), "600");
+    QCOMPARE(b.shown(Alarm), "700 ppm");
+    QCOMPARE(b.message(Alarm), "Meter holds 700 ppm");
+    QVERIFY(b.box(AbcBit)->isChecked());
+    QCOMPARE(b.message(AbcBit), "Meter holds ABC enabled");
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+    QCOMPARE(b.shown(AlarmBit), "Alarm disabled");
+    QCOMPARE(b.message(AlarmBit), ""); // it never said what the meter held
 }
 
 void TestSetting::anUnusableRowStaysWithItsReason_data() {
