@@ -33,6 +33,8 @@ struct PontisConfig {
     static PontisConfig parse(const QByteArray& text, const QString& origin);
     // A relative path in the file is relative to the file's folder.
     QString resolve(const QString& path) const;
+
+    bool operator==(const PontisConfig&) const = default;
 };
 
 } // namespace orvo

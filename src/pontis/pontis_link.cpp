@@ -19,26 +19,49 @@ void PontisLink::CloseLink() {
         m_transport->close();
     if (m_transport && !m_transport->survivesClose())
         m_transport.reset();
+    m_review = true;
 }
 
 void PontisLink::setTransport(std::unique_ptr<Transport> transport) {
     if (m_transport)
         m_transport->close();
     m_transport = std::move(transport);
+    m_config.reset();
+    m_review = false;
 }
 
+// A transport that outlives a close would otherwise serve every later
+// connection, whatever pontis.ini has been changed to since.
 Transport* PontisLink::transport() {
-    if (!m_transport) {
+    if (std::exchange(m_review, false) && m_transport && m_config) {
         const PontisConfig config = PontisConfig::load(platform::programFolder());
-        m_openError.clear();
-        m_openNote = config.note;
-        m_transport = makeTransport(config, m_settings, &m_openError);
+        if (config == *m_config)
+            return m_transport.get();
+        m_transport->close();
+        m_transport.reset();
+        return open(config);
     }
+    if (!m_transport)
+        return open(PontisConfig::load(platform::programFolder()));
+    return m_transport.get();
+}
+
+Transport* PontisLink::open(const PontisConfig& config) {
+    m_openError.clear();
+    m_openNote = config.note;
+    m_transport = makeTransport(config, m_settings, &m_openError);
+    m_config.reset();
+    if (m_transport)
+        m_config = config;
     return m_transport.get();
 }
 
 bool PontisLink::simulated() const {
     return m_transport && m_transport->simulated();
+}
+
+QString PontisLink::description() const {
+    return m_transport ? m_transport->description() : QStringLiteral("no link");
 }
 
 QString PontisLink::takeOpenNote() {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "pontis/pontis_config.h"
 #include "pontis/pontis_reply.h"
 #include "pontis/transport.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <memory>
+#include <optional>
 
 namespace orvo {
 
@@ -39,24 +41,35 @@ public:
     void setReplyTimeout(qint32 ms) { m_settings.replyTimeoutMs = ms; }
     const LinkSettings& settings() const { return m_settings; }
 
-    // Puts a transport in place of the configured one (tests, tools).
+    // Puts a transport in place of the configured one (tests, tools); it
+    // stays until replaced.
     void setTransport(std::unique_ptr<Transport> transport);
+    // A new connection begins: the next request reads pontis.ini again and
+    // keeps the open transport only when the file still says the same.
+    // Closing the link does the same.
+    void reviewSettings() { m_review = true; }
     // The open transport, opening it as configured when none is; null when it
     // cannot be opened (openError() then says why).
     Transport* transport();
     QString openError() const { return m_openError; }
     // Whether the open transport is the simulated meter.
     bool simulated() const;
+    // How the open transport reaches the meter, for the log.
+    QString description() const;
     // What opening the transport has to say to the log (no pontis.ini, so
     // the default was used); empty once taken.
     QString takeOpenNote();
 
 private:
+    Transport* open(const PontisConfig& config);
     PontisReply notOpen() const;
     template <typename Request> PontisReply atAddress(const QByteArray& address, Request request);
 
     LinkSettings m_settings;
     std::unique_ptr<Transport> m_transport;
+    // What the open transport was made from; none for one put in by hand.
+    std::optional<PontisConfig> m_config;
+    bool m_review = false;
     QString m_openError;
     QString m_openNote;
 };

@@ -3,6 +3,7 @@
 #include "pontis/pontis_reply.h"
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 
 namespace orvo {
@@ -31,6 +32,8 @@ public:
     virtual bool survivesClose() const { return false; }
     // Whether the meter behind it is the simulated one and no real meter.
     virtual bool simulated() const { return false; }
+    // How the meter is reached, for the log: "serial line /dev/ttyACM0 ...".
+    virtual QString description() const { return QStringLiteral("a link of its own"); }
 };
 
 } // namespace orvo

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void badSettingsFileRefusesTheConnect_data();
     void badSettingsFileRefusesTheConnect();
     void titleNamesTheSimulatedMeter();
+    void everyConnectReadsTheSettings_data();
+    void everyConnectReadsTheSettings();
 };
 
 void TestLinkSettings::badSettingsFileRefusesTheConnect_data() {
@@ -61,7 +63,7 @@ void TestLinkSettings::badSettingsFileRefusesTheConnect() {
     const QString line = path + reason;
     QCOMPARE(f.messages.texts(), QStringList{"Couldn't connect to ORVO interface\n" + line});
     QVERIFY(!f.window->isConnected());
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
     QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
     QCOMPARE(f.window->windowTitle(), "Norvane Development Kit");
     // No meter of any kind stands in for the one the file was meant to name.
@@ -79,6 +81,61 @@ void TestLinkSettings::titleNamesTheSimulatedMeter() {
     QCOMPARE(f.window->windowTitle(), "Norvane Development Kit - Simulated meter");
     f.window->mnuConnect_Click(); // Disconnect
     QCOMPARE(f.window->windowTitle(), "Norvane Development Kit");
+}
+
+void TestLinkSettings::everyConnectReadsTheSettings_data() {
+    QTest::addColumn<QByteArray>("second"); // pontis.ini at the second connect
+    QTest::addColumn<QString>("message");   // after "Couldn't connect to ORVO interface\n"
+    QTest::addColumn<bool>("sameMeter");
+    const QByteArray simulator = "transport = simulator\nprofile = PROFILE\n";
+    QTest::newRow("unchanged") << simulator << "" << true;
+    QTest::newRow("only a comment added") << "; the demo meter\n" + simulator << "" << true;
+    QTest::newRow("misspelt") << QByteArray("transprt = serial\n")
+                              << "INI line 1: unknown setting \"transprt\"" << false;
+    QTest::newRow("a serial line") << QByteArray("transport = serial\ndevice = /nonexistent/tty\n")
+                                   << "/nonexistent/tty" << false;
+    QTest::newRow("removed") << QByteArray("REMOVE") << "" << false;
+}
+
+// The link keeps its transport over a disconnect (the simulated meter keeps
+// what was written to it), but only while pontis.ini says the same: each
+// Connect reads the file again, with the same strict errors as the first.
+void TestLinkSettings::everyConnectReadsTheSettings() {
+    QFETCH(QByteArray, second);
+    QFETCH(QString, message);
+    QFETCH(bool, sameMeter);
+    test::ShellFixture f;
+    const QString ini = f.data.filePath("ORVO/pontis.ini");
+    const auto write = [&](QByteArray text) {
+        if (text == "REMOVE")
+            return QFile::remove(ini);
+        return test::writeFile(
+            ini, text.replace("PROFILE", (f.program + "/zentor-demo.profile").toUtf8()));
+    };
+    QVERIFY(write("transport = simulator\nprofile = PROFILE\n"));
+    PontisLink* link = f.window->connectionRouter()->link();
+    link->setTransport(nullptr); // what the file names, not the fixture's meter
+    f.endSplash();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    const Transport* first = link->transport();
+    f.window->mnuConnect_Click(); // disconnect
+    QVERIFY(write(second));
+
+    f.chooseMeter(0);
+    if (!message.isEmpty()) {
+        QCOMPARE(f.messages.texts().size(), 1);
+        const QString shown = f.messages.texts().front();
+        QVERIFY2(shown.startsWith("Couldn't connect to ORVO interface\n"), qPrintable(shown));
+        QVERIFY2(shown.contains(QString(message).replace("INI", ini)), qPrintable(shown));
+        QVERIFY(!f.window->isConnected());
+        QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+        return;
+    }
+    QVERIFY(f.messages.texts().isEmpty());
+    QVERIFY(f.window->isConnected());
+    QCOMPARE(link->transport() == first, sameMeter);
+    QVERIFY(link->simulated());
 }
 
 QTEST_MAIN(TestLinkSettings)

@@ -35,6 +35,13 @@ void SerialTransport::close() {
     m_port.close();
 }
 
+QString SerialTransport::description() const {
+    return QStringLiteral("serial line %1 (%2 %3)")
+        .arg(m_device)
+        .arg(m_line.baudRate)
+        .arg(m_line.frameText());
+}
+
 int SerialTransport::timeoutMs() const {
     return m_settings.replyTimeoutMs > 0 ? m_settings.replyTimeoutMs : DefaultTimeoutMs;
 }

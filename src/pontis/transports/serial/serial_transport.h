@@ -33,6 +33,7 @@ public:
                            bool repeat) override;
     PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override;
     void close() override;
+    QString description() const override;
 
     const QString& device() const { return m_device; }
     const SerialLine& line() const { return m_line; }

@@ -20,6 +20,7 @@ public:
     void close() override;
     bool survivesClose() const override { return true; }
     bool simulated() const override { return true; }
+    QString description() const override { return QStringLiteral("the simulated meter"); }
 
     SimulatedMeter& meter() { return *m_meter; }
     std::shared_ptr<SimulatedMeter> sharedMeter() const { return m_meter; }
