@@ -1,5 +1,7 @@
 #include "platform/message_box.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 namespace orvo::platform {
@@ -25,8 +27,34 @@ void setMessageBoxService(MessageBoxService* service) {
     g_service = service;
 }
 
+MessageIcon standardIcon(const QString& text, MessageButtons buttons) {
+    if (buttons == MessageButtons::YesNo)
+        return MessageIcon::Question;
+    static const QStringList failures{
+        QStringLiteral("Couldn't"),     QStringLiteral("Check for update failed"),
+        QStringLiteral("Error"),        QStringLiteral("Lost connection"),
+        QStringLiteral("Write failed"), QStringLiteral("Cannot"),
+    };
+    static const QStringList warnings{
+        QStringLiteral("You have to chose"),
+        QStringLiteral("The set file holds no settings"),
+        QStringLiteral("Warning"),
+    };
+    const auto begins = [&text](const QStringList& starts) {
+        return std::any_of(starts.begin(), starts.end(),
+                           [&text](const QString& start) { return text.startsWith(start); });
+    };
+    if (begins(failures))
+        return MessageIcon::Critical;
+    if (begins(warnings))
+        return MessageIcon::Warning;
+    return MessageIcon::Information;
+}
+
 MessageResult showMessage(const QString& text, const QString& title, MessageButtons buttons,
                           MessageIcon icon) {
+    if (icon == MessageIcon::None)
+        icon = standardIcon(text, buttons);
     if (g_suppressed)
         return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
     if (g_service)

@@ -29,6 +29,12 @@ void setMessageBoxService(MessageBoxService* service);
 // at once as if OK (or No) were pressed.
 void setMessagesSuppressed(bool suppressed);
 
+// The icon a message asked for with None gets, as desktops show them: a
+// question for Yes and No, an error for a failure ("Couldn't ...", "Lost
+// connection ...", "Error: ..."), a warning for what the user must mend,
+// and information for the rest.
+MessageIcon standardIcon(const QString& text, MessageButtons buttons);
+
 MessageResult showMessage(const QString& text, const QString& title = defaultMessageTitle(),
                           MessageButtons buttons = MessageButtons::Ok,
                           MessageIcon icon = MessageIcon::None);
