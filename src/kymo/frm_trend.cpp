@@ -1,6 +1,8 @@
 #include "kymo/frm_trend.h"
 
 #include <QHBoxLayout>
+#include <QLocale>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace kymo {
@@ -15,10 +17,14 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent,
     return b;
 }
 
+// "10 min", "6 h"; a length zoomed to: "35 s", "2.5 min", "1.2 h".
 QString lengthText(qint64 ms) {
-    const qint64 minutes = ms / 60000;
-    return minutes < 60 ? QStringLiteral("%1 min").arg(minutes)
-                        : QStringLiteral("%1 h").arg(minutes / 60);
+    const QLocale c = QLocale::c();
+    if (ms < 60000)
+        return QStringLiteral("%1 s").arg(c.toString(double(ms) / 1000.0, 'g', 3));
+    if (ms < 3600000)
+        return QStringLiteral("%1 min").arg(c.toString(double(ms) / 60000.0, 'g', 3));
+    return QStringLiteral("%1 h").arg(c.toString(double(ms) / 3600000.0, 'g', 3));
 }
 
 } // namespace
@@ -46,8 +52,13 @@ frmTrend::frmTrend(QWidget* parent)
     for (qint64 ms : windowLengths())
         m_cboWindow->addItem(lengthText(ms), ms);
     m_cboWindow->setCurrentIndex(int(windowLengths().indexOf(10 * 60000)));
-    connect(m_cboWindow, &QComboBox::currentIndexChanged, this,
-            [this] { Q_EMIT windowChanged(windowLength()); });
+    connect(m_cboWindow, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // A length chosen from the list ends the one zoomed to.
+        const int zoomed = int(windowLengths().size());
+        if (index < zoomed && m_cboWindow->count() > zoomed)
+            m_cboWindow->removeItem(zoomed);
+        Q_EMIT windowChanged(windowLength());
+    });
 
     // Viewing above the chart; below it a full-width line per series (its
     // latest value and the window's range are the widest text here), then
@@ -86,6 +97,23 @@ QList<qint64> frmTrend::windowLengths() {
 
 qint64 frmTrend::windowLength() const {
     return m_cboWindow->currentData().toLongLong();
+}
+
+void frmTrend::showLength(qint64 ms) {
+    const QSignalBlocker quiet(m_cboWindow);
+    const int offered = int(windowLengths().indexOf(ms));
+    const int zoomed = int(windowLengths().size());
+    if (offered >= 0) {
+        m_cboWindow->setCurrentIndex(offered);
+        if (m_cboWindow->count() > zoomed)
+            m_cboWindow->removeItem(zoomed);
+        return;
+    }
+    if (m_cboWindow->count() == zoomed)
+        m_cboWindow->addItem(QString());
+    m_cboWindow->setItemText(zoomed, lengthText(ms));
+    m_cboWindow->setItemData(zoomed, ms);
+    m_cboWindow->setCurrentIndex(zoomed);
 }
 
 void frmTrend::setSeries(const QList<TrendChart::Line>& lines) {

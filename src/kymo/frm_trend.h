@@ -38,6 +38,9 @@ public:
     // The window lengths offered, in milliseconds; 10 minutes is chosen first.
     static QList<qint64> windowLengths();
     qint64 windowLength() const;
+    // Shows a length the view took by zooming: its entry when it is one of
+    // those offered, else one entry of its own; says nothing to windowChanged.
+    void showLength(qint64 ms);
     void setSeries(const QList<TrendChart::Line>& lines);
 
 Q_SIGNALS:

@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/late_binding.h"
 #include "platform/paths.h"
+#include "platform/user_choices.h"
 #include "plugin_kit/plugin_panel.h"
 #include "values/raw_value.h"
 #include "values/value_text.h"
@@ -28,12 +29,16 @@ std::atomic<int> g_alive{0};
 
 constexpr qint64 Minute = 60000;
 constexpr qint64 Day = 24 * 60 * Minute;
-constexpr qint64 BucketMs = 10000; // history: min and max per 10 s
-constexpr qint32 IntervalMs = 500; // every read cycle
+constexpr qint64 ShortestSpan = 10000; // as far as zooming in goes
+constexpr qint64 BucketMs = 10000;     // history: min and max per 10 s
+constexpr qint32 IntervalMs = 500;     // every read cycle
 // Longer without a sample is a break in the line.
 constexpr qint64 GapMs = 3 * IntervalMs;
 constexpr int StatusPanel = 2; // the first panel for plug-ins
 constexpr double Nan = std::numeric_limits<double>::quiet_NaN();
+// The kinds of file exported, each remembered in its own folder.
+const QString CsvKind = QStringLiteral("csv");
+const QString PngKind = QStringLiteral("png");
 
 bool flagged(const QVariant& reply, const char* member) {
     return getProperty(reply, QString::fromLatin1(member)).toInt() != 0;
@@ -79,20 +84,34 @@ void clsTrend::connectWindow() {
         if (on != m_recording.isOpen())
             on ? void(StartRecording()) : StopRecording();
     });
-    connect(w->cmdExportCsv(), &QPushButton::clicked, this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(m_window, QStringLiteral("Export the visible window"),
-                                         recordingsFolder(), QStringLiteral("CSV files (*.csv)"));
-        if (!path.isEmpty())
-            ExportCsv(path);
-    });
-    connect(w->cmdExportPng(), &QPushButton::clicked, this, [this] {
-        const QString path =
-            QFileDialog::getSaveFileName(m_window, QStringLiteral("Export the chart"),
-                                         recordingsFolder(), QStringLiteral("PNG images (*.png)"));
-        if (!path.isEmpty())
-            ExportPng(path);
-    });
+    connect(w->cmdExportCsv(), &QPushButton::clicked, this, [this] { askAndExport(false); });
+    connect(w->cmdExportPng(), &QPushButton::clicked, this, [this] { askAndExport(true); });
+}
+
+// The dialog opens where the user exported last (else the documents folder);
+// an empty window is not offered at all.
+void clsTrend::askAndExport(bool png) {
+    if (!nothingToExport().isEmpty()) {
+        setMessage(nothingToExport());
+        return;
+    }
+    const QString kind = png ? PngKind : CsvKind;
+    const QString path = QFileDialog::getSaveFileName(
+        m_window,
+        png ? QStringLiteral("Export the chart") : QStringLiteral("Export the visible window"),
+        UserChoices::folderFor(kind),
+        png ? QStringLiteral("PNG images (*.png)") : QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    png ? ExportPng(path) : ExportCsv(path);
+}
+
+// Why an export would hold nothing: no sample in the window shown.
+QString clsTrend::nothingToExport() const {
+    bool any = false;
+    const qint64 to = visibleEnd();
+    m_store.forEachRow(to - m_span, to, [&any](qint64, const std::vector<double>&) { any = true; });
+    return any ? QString() : QStringLiteral("Nothing to export: the window shown holds no samples");
 }
 
 short clsTrend::setMeterSpec(QObject* o) {
@@ -113,8 +132,12 @@ short clsTrend::setMeterSpec(QObject* o) {
         lines.append({c.name, c.format.unit});
     if (m_window)
         m_window->setSeries(lines);
-    if (!skipped.isEmpty())
+    if (!skipped.isEmpty()) {
         setMessage(QStringLiteral("Not shown: ") + skipped.join(QStringLiteral(", ")));
+        // The list's title names what this meter lacks: name what is shown.
+        if (m_window)
+            m_window->freTrend()->setTitle(names().join(QStringLiteral(" and ")));
+    }
     registerReads();
     return FlagTrue;
 }
@@ -239,13 +262,15 @@ qint64 clsTrend::visibleEnd() const {
 }
 
 void clsTrend::setWindow(qint64 ms) {
-    m_span = std::clamp<qint64>(ms, Minute, Day);
+    m_span = std::clamp<qint64>(ms, ShortestSpan, Day);
     m_store.setFullSpan(m_span);
     redraw();
 }
 
 void clsTrend::zoom(double factor) {
-    m_span = std::clamp<qint64>(qint64(double(m_span) * factor), 10000, Day);
+    m_span = std::clamp<qint64>(qint64(double(m_span) * factor), ShortestSpan, Day);
+    if (m_window)
+        m_window->showLength(m_span);
     redraw();
 }
 
@@ -260,7 +285,9 @@ void clsTrend::pan(double fraction) {
 void clsTrend::setView(qint64 from, qint64 to) {
     if (m_channels.empty())
         return;
-    m_span = std::clamp<qint64>(to - from, 10000, Day);
+    m_span = std::clamp<qint64>(to - from, ShortestSpan, Day);
+    if (m_window)
+        m_window->showLength(m_span);
     // Within a pixel of the newest sample still reaches it.
     const qint64 pixel = m_window ? m_span / m_window->chart()->columns() : 0;
     if (to + pixel < m_store.latestTime())
@@ -379,8 +406,18 @@ void clsTrend::endRecording(const QString& text) {
     status(text);
 }
 
+// A name typed without an ending gets the kind's.
+QString clsTrend::withEnding(const QString& path, const QString& ending) {
+    return QFileInfo(path).suffix().isEmpty() ? path + u'.' + ending : path;
+}
+
 // The rows held as they came in the visible window.
-bool clsTrend::ExportCsv(const QString& path) {
+bool clsTrend::ExportCsv(const QString& chosen) {
+    if (!nothingToExport().isEmpty()) {
+        setMessage(nothingToExport());
+        return false;
+    }
+    const QString path = withEnding(chosen, CsvKind);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         setMessage(QStringLiteral("Cannot export: ") + file.errorString());
@@ -402,16 +439,24 @@ bool clsTrend::ExportCsv(const QString& path) {
         return false;
     }
     setMessage(QStringLiteral("Exported ") + path);
+    UserChoices::rememberFile(CsvKind, path);
     return true;
 }
 
-bool clsTrend::ExportPng(const QString& path) {
+bool clsTrend::ExportPng(const QString& chosen) {
     if (!m_window)
         return false;
+    if (!nothingToExport().isEmpty()) {
+        setMessage(nothingToExport());
+        return false;
+    }
+    const QString path = withEnding(chosen, PngKind);
     redraw();
     const bool saved = m_window->chart()->grab().save(path, "PNG");
     setMessage(saved ? QStringLiteral("Exported ") + path
                      : QStringLiteral("Cannot export the chart to ") + path);
+    if (saved)
+        UserChoices::rememberFile(PngKind, path);
     return saved;
 }
 

@@ -90,6 +90,9 @@ private:
     void setMessage(const QString& text);
     void showLatest(const QList<QList<QPointF>>& points, qint64 to);
     void connectWindow();
+    void askAndExport(bool png);
+    QString nothingToExport() const;
+    static QString withEnding(const QString& path, const QString& ending);
 
     QPointer<frmTrend> m_window;
     QPointer<QObject> m_connection;

@@ -4,10 +4,12 @@
 #include "stylus/meter_bench.h"
 
 #include "kymo/custom_plot.h"
+#include "platform/user_choices.h"
 #include "support/disk_full.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <cmath>
@@ -153,6 +155,8 @@ private Q_SLOTS:
     void theWheelZoomsTimeAboutThePointer();
     void draggingMovesBackInTimeAndHolds();
     void nothingIsClippedAtTheShippedSize();
+    void exportsNameTheirFileAndNeverAnEmptyOne();
+    void theWindowBoxFollowsZooming();
 };
 
 void TestTrend::recordsOneRowPerNotificationAsTesselShowsIt() {
@@ -289,11 +293,18 @@ void TestTrend::unknownNamesAreSkippedOrDropThePlugin_data() {
     QTest::addColumn<int>("plugins");
     QTest::addColumn<QString>("series");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title"); // the list names it "Trend"
+    QTest::newRow("all known") << "CO2;Temperature" << 2 << "CO2|Temperature"
+                               << ""
+                               << "Trend";
     QTest::newRow("one unknown") << "CO2; Nonsense ;Temperature" << 2 << "CO2|Temperature"
-                                 << "Not shown: Nonsense (not in this meter)";
+                                 << "Not shown: Nonsense (not in this meter)"
+                                 << "CO2 and Temperature";
     QTest::newRow("a bit") << "CO2;EnabledBits::AlarmActive" << 2 << "CO2"
-                           << "Not shown: EnabledBits::AlarmActive (not a number)";
+                           << "Not shown: EnabledBits::AlarmActive (not a number)"
+                           << "CO2";
     QTest::newRow("none known") << "Nonsense;;Other" << 1 << ""
+                                << ""
                                 << "";
 }
 
@@ -302,6 +313,7 @@ void TestTrend::unknownNamesAreSkippedOrDropThePlugin() {
     QFETCH(int, plugins);
     QFETCH(QString, series);
     QFETCH(QString, message);
+    QFETCH(QString, title);
     TrendBench b;
     b.connectTrend({{"Trend", names, Trend}, {"CO2", "CO2", Value}});
     QCOMPARE(b.handler.pluginCount(), plugins);
@@ -309,6 +321,7 @@ void TestTrend::unknownNamesAreSkippedOrDropThePlugin() {
         return;
     b.tick(3);
     QCOMPARE(b.message(0), message);
+    QCOMPARE(b.window(0)->findChild<QGroupBox*>("freTrend")->title(), title);
     const QStringList expected = series.split('|');
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(b.runs(expected[i]), 1);
@@ -445,6 +458,63 @@ void TestTrend::nothingIsClippedAtTheShippedSize() {
             QVERIFY2(other == w || !inFrame(w).intersects(inFrame(other)),
                      qPrintable(w->objectName() + " overlaps " + other->objectName()));
     }
+}
+
+// A name typed without an ending gets the kind's; an empty window is not
+// written; the next dialog opens where the last export went.
+void TestTrend::exportsNameTheirFileAndNeverAnEmptyOne() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    const QString folder = b.data.filePath("exports");
+    QVERIFY(QDir().mkpath(folder));
+    for (const char* member : {"ExportCsv", "ExportPng"}) {
+        QVERIFY(!platform::invoke(b.trend(), member, {folder + "/empty"}).toBool());
+        QCOMPARE(b.message(0), "Nothing to export: the window shown holds no samples");
+    }
+    QVERIFY(QDir(folder).isEmpty());
+    QVERIFY(platform::UserChoices::folderFor("csv") != folder);
+
+    b.tick(5);
+    QVERIFY(platform::invoke(b.trend(), "ExportCsv", {folder + "/view"}).toBool());
+    QVERIFY(platform::invoke(b.trend(), "ExportPng", {folder + "/view"}).toBool());
+    QVERIFY(platform::invoke(b.trend(), "ExportCsv", {folder + "/view.txt"}).toBool());
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{"view.csv", "view.png", "view.txt"}));
+    QCOMPARE(b.csv(folder + "/view.csv").size(), 1 + 4);
+    QCOMPARE(b.message(0), "Exported " + folder + "/view.txt");
+    QCOMPARE(platform::UserChoices::folderFor("csv"), folder);
+    QCOMPARE(platform::UserChoices::folderFor("png"), folder);
+}
+
+// The box of window lengths shows the length zooming left, also one it
+// does not offer.
+void TestTrend::theWindowBoxFollowsZooming() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.showShipped();
+    b.tick(4);
+    const QComboBox* box = b.window(0)->findChild<QComboBox*>("cboWindow");
+    const int offered = box->count();
+    QCOMPARE(box->currentText(), "10 min");
+    b.button(0, "cmdZoomIn")->click();
+    QCOMPARE(box->currentText(), "5 min");
+    QCOMPARE(box->count(), offered);
+    b.button(0, "cmdZoomIn")->click();
+    QCOMPARE(box->currentText(), "2.5 min");
+    QVERIFY(qAbs(b.view().size() - 150.0) < 0.01);
+    b.wheel(b.chart()->axisRect()->right() - 1, 1);
+    QCOMPARE(box->currentData().toLongLong(), qint64(std::llround(b.view().size() * 1000)));
+    QCOMPARE(box->count(), offered + 1);
+    b.wheel(b.chart()->axisRect()->right() - 1, -60);
+    QCOMPARE(box->currentText(), "24 h");
+    QCOMPARE(box->count(), offered);
+    b.button(0, "cmdZoomIn")->click();
+    QCOMPARE(box->currentText(), "12 h");
+    // Choosing from the list again: the zoomed entry goes.
+    b.window(0)->findChild<QComboBox*>("cboWindow")->setCurrentIndex(0);
+    QCOMPARE(box->currentText(), "1 min");
+    QCOMPARE(box->count(), offered);
+    QVERIFY(qAbs(b.view().size() - 60.0) < 0.01);
 }
 
 QTEST_MAIN(TestTrend)
