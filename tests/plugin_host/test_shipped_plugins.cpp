@@ -3,6 +3,7 @@
 // loadPlugins, then read cycles.
 #include "comm/connection_router.h"
 #include "meter_description/defintion_file_loader.h"
+#include "platform/gui/twips.h"
 #include "platform/late_binding.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -10,6 +11,7 @@
 #include "plugin_host/plugin_handler.h"
 #include "pontis/simulated_meter.h"
 #include "pontis/transports/simulator/simulator_transport.h"
+#include "support/files.h"
 #include "support/message_recorder.h"
 
 #include <QGroupBox>
@@ -117,6 +119,8 @@ private Q_SLOTS:
     void setMeterBuildsTheMeterObject();
     void everyShippedPluginShowsItsValue();
     void aMeterWithoutSomeFunctionsDropsTheirPlugins();
+    void noTabHasAHoleWhereAValueIsMissing_data();
+    void noTabHasAHoleWhereAValueIsMissing();
 };
 
 void TestShippedPlugins::setMeterBuildsTheMeterObject() {
@@ -181,6 +185,41 @@ void TestShippedPlugins::aMeterWithoutSomeFunctionsDropsTheirPlugins() {
     QVERIFY(!shown.contains("ABC period"));
     QVERIFY(!shown.contains("Automatic baseline"));
     QVERIFY(!shown.contains("ABC enabled"));
+}
+
+void TestShippedPlugins::noTabHasAHoleWhereAValueIsMissing_data() {
+    QTest::addColumn<QString>("meterName");
+    for (const QString& name :
+         QString::fromLatin1(test::readFile(programDir() + "/config/Meters.lst"))
+             .split("\r\n", Qt::SkipEmptyParts))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+// On every tab each column of values starts at the top and runs on without a
+// gap, for every meter type the list offers, whatever functions it lacks.
+void TestShippedPlugins::noTabHasAHoleWhereAValueIsMissing() {
+    QFETCH(QString, meterName);
+    Connection c;
+    c.connect(meterName);
+    QMap<QPair<const QWidget*, int>, QList<QRect>> columns; // (panel, x) -> places
+    for (QObject* plugin : c.handler.plugins()) {
+        auto* window =
+            qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin, "Frame")));
+        QVERIFY(window && window->parentWidget());
+        columns[{window->parentWidget(), window->x()}].append(window->geometry());
+    }
+    const int gap = platform::twipsToPixels(250);
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        QList<QRect>& places = it.value();
+        std::sort(places.begin(), places.end(),
+                  [](const QRect& a, const QRect& b) { return a.y() < b.y(); });
+        QVERIFY2(places.front().y() <= gap, qPrintable(QString::number(places.front().y())));
+        for (qsizetype i = 1; i < places.size(); ++i)
+            QVERIFY2(places[i].y() - places[i - 1].bottom() <= gap,
+                     qPrintable(QStringLiteral("a hole above the value at x %1, y %2")
+                                    .arg(places[i].x())
+                                    .arg(places[i].y())));
+    }
 }
 
 QTEST_MAIN(TestShippedPlugins)
