@@ -2,9 +2,14 @@
 
 #include "shell/desktop_services.h"
 
+#include <QScreen>
+#include <QShowEvent>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace orvo {
 
@@ -21,6 +26,24 @@ HelpWindow::HelpWindow(const QString& startPage, QWidget* parent)
     layout->addWidget(m_txtHelp);
     resize(720, 560);
     m_txtHelp->setSource(QUrl::fromLocalFile(startPage));
+}
+
+void HelpWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!std::exchange(m_fitted, true))
+        fitPage();
+}
+
+// As wide as the page's widest part (the connection picture) needs, so that
+// nothing is cut or scrolled sideways, within the screen.
+void HelpWindow::fitPage() {
+    m_txtHelp->ensurePolished();
+    const int page = int(std::ceil(m_txtHelp->document()->size().width()));
+    const int spare = m_txtHelp->viewport()->width();
+    const int wanted = width() + std::max(0, page - spare);
+    const QScreen* shown = screen();
+    const int room = shown ? shown->availableGeometry().width() : wanted;
+    resize(std::min(wanted, room), height());
 }
 
 void HelpWindow::follow(const QUrl& link) {

@@ -17,10 +17,15 @@ public:
 
     QTextBrowser* txtHelp() const { return m_txtHelp; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void follow(const QUrl& link);
+    void fitPage();
 
     QTextBrowser* m_txtHelp;
+    bool m_fitted = false;
 };
 
 } // namespace orvo
