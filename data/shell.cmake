@@ -9,6 +9,9 @@ foreach(f ${ORVO_SHIPPED_FILES})
     configure_file(${f} ${ORVO_PROGRAM_DIR}/${f} COPYONLY)
 endforeach()
 
+# The window's icon: the desktop's own when installed, else this one.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/icons/hicolor/64x64/orvo.png
+               ${ORVO_PROGRAM_DIR}/Graphic/orvo.png COPYONLY)
 configure_file(pontis/pontis.ini ${ORVO_PROGRAM_DIR}/pontis.ini COPYONLY)
 configure_file(pontis/zentor-demo.profile ${ORVO_PROGRAM_DIR}/zentor-demo.profile COPYONLY)
 configure_file(update.ini ${ORVO_PROGRAM_DIR}/update.ini COPYONLY)

@@ -174,18 +174,33 @@ std::optional<SetFileImage> clsSetFile::saveImage(QString* why) const {
     return image;
 }
 
+QString clsSetFile::meterSerial(const clsConnectionRouter* router) {
+    const PontisReply reply = router
+                                  ? router->getDataFromMeter(IdentityAddress, IdentityLength, false)
+                                  : PontisReply::failure(0, QString());
+    if (!complete(reply, IdentityLength))
+        return QStringLiteral("of unknown serial number");
+    return identityText(reply.data().first(IdentityLength));
+}
+
 void clsSetFile::SaveToFile(const QString& File) {
     QString why;
+    const QString meter = QStringLiteral(" from meter ") + meterSerial(m_router);
     const std::optional<SetFileImage> image = saveImage(&why);
     if (!image) {
-        log(QStringLiteral("Set file %1 not saved: %2").arg(File, why));
+        log(QStringLiteral("Setfile \"%1\" not saved%2: %3").arg(File, meter, why));
         platform::showMessage(QStringLiteral("Couldn't save SetFile"));
         return;
     }
     if (!writeSetFile(File, setFileText(*image), &why)) {
-        log(QStringLiteral("Set file %1 not written: %2").arg(File, why));
+        log(QStringLiteral("Setfile \"%1\" not written%2: %3").arg(File, meter, why));
         platform::showMessage(QStringLiteral("Couldn't create SetFile"));
-    } else if (m_saved.empty()) {
+        return;
+    }
+    log(QStringLiteral("Setfile \"%1\" saved%2: %3 bytes of settings")
+            .arg(File, meter)
+            .arg(image->mask.count('\xFF')));
+    if (m_saved.empty()) {
         // The file is valid but carries only the type: say so, or the user
         // takes it for a copy of the settings.
         platform::showMessage(QStringLiteral(

@@ -58,6 +58,9 @@ public:
         int size = 0;
     };
     const std::vector<SavedVariable>& savedVariables() const { return m_saved; }
+    // The serial number of the meter in the router's image ("0012D687"), for
+    // the log; says so when it cannot be read.
+    static QString meterSerial(const clsConnectionRouter* router);
     clsConnectionRouter* connectionRouter() const { return m_router; }
 
 private:

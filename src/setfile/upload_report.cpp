@@ -1,5 +1,8 @@
 #include "setfile/upload_report.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 namespace orvo {
 
 namespace {
@@ -12,6 +15,15 @@ QString keptSuffix(const QByteArray& identity) {
     if (identity.isEmpty())
         return QString();
     return QStringLiteral("; the meter's serial number %1 was kept").arg(identityText(identity));
+}
+
+// A backup is named after its meter and never rewritten: its name and its
+// date say which settings came back.
+QString restoredFrom(const QString& path) {
+    const QFileInfo backup(path);
+    return QStringLiteral("Settings restored from the backup of %1 made %2")
+        .arg(backup.completeBaseName(),
+             backup.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
 }
 
 } // namespace
@@ -54,7 +66,7 @@ QString UploadReport::restoreMessage(const QString& path) const {
                QStringLiteral(" holds nothing to write");
     if (!verified())
         return verifyFailure();
-    return QStringLiteral("Factory Settings Restored") + keptSuffix(keptIdentity);
+    return restoredFrom(path) + keptSuffix(keptIdentity);
 }
 
 } // namespace orvo

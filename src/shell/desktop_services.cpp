@@ -31,7 +31,7 @@ QString qtFilter(const QString& filter) {
 }
 
 std::optional<QString> DesktopServices::fileDialog(const FileDialogRequest& request) {
-    QFileDialog dialog(nullptr, request.title, QString(), qtFilter(request.filter));
+    QFileDialog dialog(nullptr, request.title, request.folder, qtFilter(request.filter));
     const QStringList filters = dialog.nameFilters();
     if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
         dialog.selectNameFilter(filters[request.filterIndex - 1]);

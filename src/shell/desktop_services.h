@@ -14,6 +14,7 @@ struct FileDialogRequest {
     QString filter;      // "Name (*.ext)|*.ext"
     int filterIndex = 1; // counted from 1
     int flags = 0;       // 4 no read-only box, 8 keep the current folder, 4096 file must exist
+    QString folder;      // where the dialog opens
 };
 
 // The outside-world services of the main window, replaceable by recorders in

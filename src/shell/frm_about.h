@@ -3,13 +3,15 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <functional>
 
 namespace orvo {
 
-// "About": the product title, the logo and the plug-in kinds and versions of
-// the current connection.
+// "About": the product title with the program's version, the logo and the
+// plug-in kinds and versions of the current connection. It closes like any
+// dialog: its Close button, Esc, Enter or its close box.
 class frmAbout : public QWidget {
     Q_OBJECT
 public:
@@ -23,10 +25,12 @@ public:
     QListWidget* lstVersion() const { return m_list; }
     QLabel* Label1() const { return m_title; }
     QLabel* Label2() const { return m_contact; }
+    QPushButton* cmdClose() const { return m_close; }
     QStringList versionLines() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void needsConnection();
@@ -35,6 +39,7 @@ private:
     QListWidget* m_list;
     QLabel* m_title;
     QLabel* m_contact;
+    QPushButton* m_close;
     QPointer<QObject> m_handler;
     std::function<void()> m_onClose;
 };

@@ -19,9 +19,11 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QIcon>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 namespace orvo {
 
@@ -34,6 +36,10 @@ constexpr int TabFormTwips = 6500;
 mdiMain::mdiMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("mdiMain"));
     setWindowTitle(QStringLiteral("Norvane Development Kit"));
+    setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("orvo"),
+                         QIcon(platform::resolvePath(platform::programFolder(),
+                                                     QStringLiteral("\\Graphic\\orvo.png")))));
     m_pbMain = new QWidget(this);
     m_pbMain->setObjectName(QStringLiteral("pbMain"));
     setCentralWidget(m_pbMain);
@@ -52,7 +58,8 @@ mdiMain::~mdiMain() {
 }
 
 void mdiMain::buildMenus() {
-    // Mnemonics on the menu captions: Alt+F and Alt+H open the menus.
+    // Mnemonics on every caption (Alt+F, then C connects) and the usual
+    // shortcuts: Ctrl+S saves a set file, Ctrl+Q ends the program.
     m_mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
     auto add = [this](QMenu* menu, const char* name, const QString& caption, auto slot) {
@@ -62,27 +69,29 @@ void mdiMain::buildMenus() {
         return action;
     };
     m_mnuConnect =
-        add(m_mnuFile, "mnuConnect", QStringLiteral("Connect"), &mdiMain::mnuConnect_Click);
+        add(m_mnuFile, "mnuConnect", QStringLiteral("&Connect"), &mdiMain::mnuConnect_Click);
     m_mnuFile->addSeparator();
-    m_mnuSave = add(m_mnuFile, "mnuSave", QStringLiteral("Save Setfile"), &mdiMain::mnuSave_Click);
+    m_mnuSave = add(m_mnuFile, "mnuSave", QStringLiteral("&Save Setfile"), &mdiMain::mnuSave_Click);
+    m_mnuSave->setShortcut(QKeySequence::Save);
     m_mnuOpen =
-        add(m_mnuFile, "mnuOpen", QStringLiteral("Upload Setfile"), &mdiMain::mnuOpen_Click);
+        add(m_mnuFile, "mnuOpen", QStringLiteral("&Upload Setfile"), &mdiMain::mnuOpen_Click);
     m_mnuFile->addSeparator();
-    m_mnuRestore = add(m_mnuFile, "mnuRestore", QStringLiteral("Restore Original Setfile"),
+    m_mnuRestore = add(m_mnuFile, "mnuRestore", QStringLiteral("&Restore Original Setfile"),
                        &mdiMain::mnuRestore_Click);
     m_mnuRestore->setEnabled(false);
     m_mnuFile->addSeparator();
-    m_mnaExit = add(m_mnuFile, "mnaExit", QStringLiteral("Exit"), &mdiMain::mnaExit_Click);
+    m_mnaExit = add(m_mnuFile, "mnaExit", QStringLiteral("E&xit"), &mdiMain::mnaExit_Click);
+    m_mnaExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     m_mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     m_mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    m_mnuIndex = add(m_mnuHelp, "mnuIndex", QStringLiteral("Index"), &mdiMain::mnuIndex_Click);
+    m_mnuIndex = add(m_mnuHelp, "mnuIndex", QStringLiteral("&Index"), &mdiMain::mnuIndex_Click);
     m_mnuIndex->setShortcut(QKeySequence(Qt::Key_F1));
     m_mnuHelp->addSeparator();
-    m_mnuCheckUpdate = add(m_mnuHelp, "mnuCheckUpdate", QStringLiteral("Check For Updates"),
+    m_mnuCheckUpdate = add(m_mnuHelp, "mnuCheckUpdate", QStringLiteral("Check For &Updates"),
                            &mdiMain::mnuCheckUpdate_Click);
     m_mnuHelp->addSeparator();
-    m_mnuAbout = add(m_mnuHelp, "mnuAbout", QStringLiteral("About"), &mdiMain::mnuAbout_Click);
+    m_mnuAbout = add(m_mnuHelp, "mnuAbout", QStringLiteral("&About"), &mdiMain::mnuAbout_Click);
 }
 
 void mdiMain::buildStatusBar() {
@@ -357,6 +366,9 @@ void mdiMain::unload() {
         m_pluginHandler->KillMe();
     }
     if (m_router) {
+        if (std::exchange(m_meterInLog, false))
+            log(QStringLiteral("Disconnected from meter ") + meterSerial() +
+                QStringLiteral(" as the program closes"));
         m_router->ChangePowerMode(0);
         m_router->KillMe();
     }

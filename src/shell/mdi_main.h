@@ -2,6 +2,7 @@
 
 #include "platform/main_log.h"
 #include "pontis/pontis_reply.h"
+#include "setfile/upload_report.h"
 #include "shell/frm_about.h"
 #include "shell/frm_con_hlp.h"
 #include "shell/frm_connect.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace orvo {
 
@@ -103,6 +105,7 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void updateCheckFinished();
+    void closeForUpdate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -149,6 +152,12 @@ private:
     void startPlugins();
     QString watchdogMessage() const;
 
+    // The log's lines about the meter: who it is and what was done to it.
+    QString meterSerial() const;
+    void logConnected();
+    void logSetFileCommand(const QString& file, const QString& verb, const QString& serial,
+                           const std::optional<UploadReport>& report, const QString& why);
+
     std::unique_ptr<clsPluginHandler> m_pluginHandler;
     std::unique_ptr<clsConnectionRouter> m_router;
     PontisReply m_lastReply;
@@ -172,6 +181,12 @@ private:
     // The definition file being read or applied, named when it fails.
     QString m_describing;
     QString m_memMapName;
+    // The meter of the connection, for the log.
+    QString m_meterName;
+    qint32 m_typeNumber = 0;
+    int m_memMapNumber = 0;
+    // The log names a connected meter whose end it has not named yet.
+    bool m_meterInLog = false;
     MainLog m_log;
 
     QWidget* m_pbMain = nullptr;

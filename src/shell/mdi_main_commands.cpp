@@ -4,6 +4,7 @@
 #include "comm/connection_router.h"
 #include "platform/error.h"
 #include "platform/message_box.h"
+#include "platform/user_choices.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "setfile/set_file.h"
@@ -22,16 +23,30 @@ namespace {
 
 const QString SetFileFilter = QStringLiteral("Norvane Zentor Setfile (*.set)|*.set");
 constexpr int SetFileDialogFlags = 4108;
+const QString SetFileKind = QStringLiteral("setfiles");
 
-FileDialogRequest setFileDialog(FileDialogRequest::Kind kind, const QString& title) {
-    return FileDialogRequest{kind, title, SetFileFilter, 1, SetFileDialogFlags};
+// Opens where set files were last saved or uploaded from, never in the
+// program folder; the folder chosen is remembered for the next time.
+std::optional<QString> askForSetFile(FileDialogRequest::Kind kind, const QString& title) {
+    const auto path = DesktopServices::instance().fileDialog(
+        FileDialogRequest{kind, title, SetFileFilter, 1, SetFileDialogFlags,
+                          platform::UserChoices::folderFor(SetFileKind)});
+    if (path)
+        platform::UserChoices::rememberFile(SetFileKind, *path);
+    return path;
+}
+
+QString errorText(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e))
+        return error->description();
+    return QString::fromLocal8Bit(e.what());
 }
 
 } // namespace
 
 void mdiMain::mnuSave_Click() {
-    const auto path = DesktopServices::instance().fileDialog(
-        setFileDialog(FileDialogRequest::Kind::Save, QStringLiteral("Create Setfile")));
+    const auto path =
+        askForSetFile(FileDialogRequest::Kind::Save, QStringLiteral("Create Setfile"));
     if (!path || !m_setFile)
         return;
     try {
@@ -42,13 +57,15 @@ void mdiMain::mnuSave_Click() {
 }
 
 void mdiMain::mnuOpen_Click() {
-    const auto path = DesktopServices::instance().fileDialog(
-        setFileDialog(FileDialogRequest::Kind::Open, QStringLiteral("Open Setfile")));
+    const auto path = askForSetFile(FileDialogRequest::Kind::Open, QStringLiteral("Open Setfile"));
     QDir::setCurrent(m_programFolder);
     if (!path || !m_setFile)
         return;
+    const QString file = QStringLiteral("Setfile \"") + *path + QLatin1Char('"');
+    const QString serial = meterSerial();
     try {
         const UploadReport report = m_setFile->upload(*path);
+        logSetFileCommand(file, QStringLiteral("uploaded"), serial, report, QString());
         if (report.bytesWritten > 0) {
             // The pages written are in the image again: this cycle tells
             // every plug-in that shows them.
@@ -56,11 +73,10 @@ void mdiMain::mnuOpen_Click() {
             pluginHandler()->UpdatePlugins(false);
         }
         platform::showMessage(report.uploadMessage(*path));
-    } catch (const Error& e) {
-        platform::showMessage(QStringLiteral("Couldn't upload setfile: ") + e.description());
     } catch (const std::exception& e) {
-        platform::showMessage(QStringLiteral("Couldn't upload setfile: ") +
-                              QString::fromLocal8Bit(e.what()));
+        const QString why = errorText(e);
+        logSetFileCommand(file, QStringLiteral("uploaded"), serial, std::nullopt, why);
+        platform::showMessage(QStringLiteral("Couldn't upload setfile: ") + why);
     }
 }
 
@@ -71,13 +87,17 @@ void mdiMain::mnuRestore_Click() {
         platform::MessageIcon::Question);
     if (answer != platform::MessageResult::Yes || !m_setFile)
         return;
+    const QString serial = meterSerial();
+    QString file = QStringLiteral("Backup");
     try {
         const PontisReply reply = connectionRouter()->getDataFromMeter(8, 4, false);
         if (reply.isErrorFlagged() || reply.data().size() < 4)
             throw Error(100, QStringLiteral("Restore"),
                         QStringLiteral("the meter's identity could not be read"));
         const QString path = m_backupFolder + identityText(reply.data()) + QStringLiteral(".set");
+        file += QStringLiteral(" \"") + path + QLatin1Char('"');
         const UploadReport report = m_setFile->upload(path);
+        logSetFileCommand(file, QStringLiteral("restored"), serial, report, QString());
         platform::showMessage(report.restoreMessage(path));
         // A backup that wrote nothing changed nothing to show.
         if (report.bytesWritten == 0)
@@ -85,12 +105,32 @@ void mdiMain::mnuRestore_Click() {
         tmrUpdateMem_Timer();
         pluginHandler()->UpdatePlugins(true);
         pluginHandler()->UpdateTabs();
-    } catch (const Error& e) {
-        platform::showMessage(QStringLiteral("Couldn't restore setfile: ") + e.description());
     } catch (const std::exception& e) {
-        platform::showMessage(QStringLiteral("Couldn't restore setfile: ") +
-                              QString::fromLocal8Bit(e.what()));
+        const QString why = errorText(e);
+        logSetFileCommand(file, QStringLiteral("restored"), serial, std::nullopt, why);
+        platform::showMessage(QStringLiteral("Couldn't restore setfile: ") + why);
     }
+}
+
+// One line for each command that changes a meter: what was written into
+// which meter, or why nothing was.
+void mdiMain::logSetFileCommand(const QString& file, const QString& verb, const QString& serial,
+                                const std::optional<UploadReport>& report, const QString& why) {
+    const QString meter = QStringLiteral(" into meter ") + serial + QStringLiteral(": ");
+    if (!report) {
+        log(file + QStringLiteral(" not ") + verb + meter + why);
+        return;
+    }
+    if (report->bytesWritten == 0) {
+        log(file + QStringLiteral(" not ") + verb + meter +
+            QStringLiteral("it holds nothing to write"));
+        return;
+    }
+    QString line = file + QLatin1Char(' ') + verb + meter +
+                   QStringLiteral("%1 bytes written").arg(report->bytesWritten);
+    if (!report->verified())
+        line += QStringLiteral("; ") + report->verifyFailure();
+    log(line);
 }
 
 void mdiMain::mnuIndex_Click() {
@@ -109,7 +149,7 @@ void mdiMain::mnuIndex_Click() {
 void mdiMain::mnuCheckUpdate_Click() {
     if (m_updateCheck->running())
         return;
-    m_updateCheck->setKillApplication([this] { KillApplication(); });
+    m_updateCheck->setKillApplication([this] { closeForUpdate(); });
     connect(m_updateCheck, &UpdateCheck::finished, this, &mdiMain::updateCheckFinished,
             Qt::UniqueConnection);
     m_mnuCheckUpdate->setEnabled(false);
@@ -122,6 +162,21 @@ void mdiMain::mnuCheckUpdate_Click() {
     }
     m_lblChecking->show();
     m_updateCheck->start(m_programFolder);
+}
+
+// The download is open in the browser. The program closes as the offer said,
+// but a connection to a meter ends only when the user says so: writes may be
+// under way, and the package manager installs over a running program anyway.
+void mdiMain::closeForUpdate() {
+    const bool meterConnected = m_tmrUpdateMem->isActive() || m_tmrConnection->isActive();
+    if (meterConnected &&
+        platform::showMessage(QStringLiteral("The download is open in your browser. Close ORVO "
+                                             "now and end the connection to meter %1?")
+                                  .arg(meterSerial()),
+                              QStringLiteral("ORVO Software Update"),
+                              platform::MessageButtons::YesNo) != platform::MessageResult::Yes)
+        return;
+    KillApplication();
 }
 
 void mdiMain::updateCheckFinished() {

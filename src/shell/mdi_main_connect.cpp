@@ -5,6 +5,7 @@
 #include "meter_description/meter.h"
 #include "platform/error.h"
 #include "platform/message_box.h"
+#include "platform/user_choices.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "setfile/set_file.h"
@@ -31,7 +32,12 @@ void mdiMain::mnuConnect_Click() {
     delete m_connectDialog;
     m_connectDialog =
         new frmConnect(this, programPath(QStringLiteral(".\\config\\Meters.lst")), this);
-    m_connectDialog->LastMeter(static_cast<qint16>(m_lastMeterIndex));
+    // The type chosen last, in this run or in an earlier one.
+    qint32 last = m_lastMeterIndex;
+    const QString remembered = platform::UserChoices::meterType();
+    if (last < 0 && !remembered.isEmpty())
+        last = qint32(m_connectDialog->names().indexOf(remembered));
+    m_connectDialog->LastMeter(static_cast<qint16>(last));
     m_connectDialog->show();
     m_connectDialog->setEnabled(true);
     m_connected = true;
@@ -54,12 +60,14 @@ void mdiMain::stopConnectionTimers() {
 }
 
 void mdiMain::disconnectMeter() {
+    log(QStringLiteral("Disconnected from meter ") + meterSerial());
+    m_meterInLog = false;
     stopConnectionTimers();
     m_lastReply = PontisReply();
     m_connected = false;
     showDisconnected();
     setSetFileMenus(false);
-    m_mnuConnect->setText(QStringLiteral("Connect"));
+    m_mnuConnect->setText(QStringLiteral("&Connect"));
     clsConnectionRouter* router = connectionRouter();
     const PontisReply reply = router->ChangePowerMode(0);
     if (reply.isErrorFlagged())
@@ -89,11 +97,13 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     m_lastReply = PontisReply();
     clearPlugInPanels();
     m_lastMeterIndex = Index;
+    m_meterName = MeterName;
+    platform::UserChoices::rememberMeterType(MeterName);
     m_backupReady = false;
     if (m_connectDialog)
         m_connectDialog->close();
     setStatePanel(QStringLiteral("Connecting"), QStringLiteral("\\Graphic\\tak.ico"));
-    m_mnuConnect->setText(QStringLiteral("Disconnect"));
+    m_mnuConnect->setText(QStringLiteral("&Disconnect"));
     m_mnuConnect->setEnabled(false);
     clsPluginHandler* handler = pluginHandler();
     // The name is taken whole, trailing blanks included.
@@ -111,6 +121,9 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
         return;
     }
     const qint16 powerMode = meter() ? meter()->PowerMode() : qint16(0);
+    // The link reads its settings anew for each connection.
+    if (PontisLink* link = connectionRouter()->link())
+        link->reviewSettings();
     const PontisReply reply = connectionRouter()->ChangePowerMode(powerMode);
     const QString note = connectionRouter()->link()->takeOpenNote();
     if (!note.isEmpty())
@@ -139,7 +152,7 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
 // Back to idle after a connect that got no further than the description or
 // the power-mode change.
 void mdiMain::returnToIdle() {
-    m_mnuConnect->setText(QStringLiteral("Connect"));
+    m_mnuConnect->setText(QStringLiteral("&Connect"));
     m_mnuConnect->setEnabled(true);
     setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
     setSetFileMenus(false);
@@ -180,6 +193,7 @@ void mdiMain::ShowPluginTabs() {
     form->move(0, 0);
     form->resize(m_pbMain->size());
     form->tabMain()->resize(form->size());
+    logConnected();
     pluginHandler()->loadPlugins();
     if (m_closing) // the plug-in list closed the program
         return;

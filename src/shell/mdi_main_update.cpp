@@ -103,7 +103,9 @@ void mdiMain::identify() {
         return;
     m_connected = true;
     const qint32 typeNumber = BytesToLong(id.left(3));
-    if (!describeMeter(typeNumber, static_cast<quint8>(id[3])))
+    m_typeNumber = typeNumber;
+    m_memMapNumber = static_cast<quint8>(id[3]);
+    if (!describeMeter(typeNumber, m_memMapNumber))
         return;
     registerBackupPages();
     router->UpdateMemoryEvent(false);
@@ -244,6 +246,21 @@ void mdiMain::createBackup(const QString& path) {
         m_setFile->CreateBackup(path, table->rowAddresses(), size);
 }
 
+QString mdiMain::meterSerial() const {
+    return clsSetFile::meterSerial(m_router.get());
+}
+
+void mdiMain::logConnected() {
+    const PontisLink* link = m_router ? m_router->link() : nullptr;
+    log(QStringLiteral("Connected to meter %1 (type %2, memory map %3), serial number %4, "
+                       "through %5")
+            .arg(m_meterName)
+            .arg(m_typeNumber)
+            .arg(m_memMapNumber)
+            .arg(meterSerial(), link ? link->description() : QStringLiteral("no link")));
+    m_meterInLog = true;
+}
+
 QString mdiMain::watchdogMessage() const {
     if (m_lastReply.InterfaceLost())
         return QStringLiteral("Lost connection to ORVO interface");
@@ -262,11 +279,18 @@ void mdiMain::tmrError_Timer() {
     // The connection ends here: its settling timer ends with it.
     stopConnectionTimers();
     showDisconnected();
-    m_mnuConnect->setText(QStringLiteral("Connect"));
+    m_mnuConnect->setText(QStringLiteral("&Connect"));
     m_mnuConnect->setEnabled(true);
     setSetFileMenus(false);
     m_setFile.reset();
     const QString message = watchdogMessage();
+    // The reason behind the message, which a flag alone does not name.
+    const QString reason = m_lastReply.errorString();
+    m_meterInLog = false;
+    log(QStringLiteral("Lost the connection to meter ") + meterSerial() + QStringLiteral(": ") +
+        message +
+        (reason.isEmpty() || message.contains(reason) ? QString()
+                                                      : QStringLiteral(" (") + reason + u')'));
     platform::showMessage(message);
     clsConnectionRouter* router = connectionRouter();
     router->ChangePowerMode(0);

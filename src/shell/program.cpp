@@ -1,5 +1,6 @@
 #include "shell/program.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace orvo {
@@ -10,6 +11,8 @@ Program::Program() {
     // being built waits in the bridge until the event loop runs.
     m_window = new mdiMain;
     m_window->setAttribute(Qt::WA_DeleteOnClose);
+    // Every window of the program, message boxes included, bears its icon.
+    QApplication::setWindowIcon(m_window->windowIcon());
     // The program ends with its main window, also one closed while the splash
     // still hides it.
     QObject::connect(m_window, &QObject::destroyed, QCoreApplication::instance(),

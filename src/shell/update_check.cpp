@@ -20,11 +20,23 @@ namespace {
 const QString InstalledVersionKey =
     QStringLiteral("HKLM\\Software\\Norvane Development Kit\\version");
 const QString VersionPath = QStringLiteral("/Software/orvo_version.txt");
-const QString InstallerPath = QStringLiteral("/Software/orvo_install.exe");
+// The server's download page, when update.ini names no download.
+const QString DownloadPath = QStringLiteral("/Software/orvo/");
 constexpr int HttpOk = 200;
 
 [[noreturn]] void fail(const QString& description) {
     throw Error(errnum::TypeMismatch, QStringLiteral("UpdateCheck"), description);
+}
+
+// Only an address a browser fetches from the network: a file or a script
+// named in update.ini must not be run from here.
+QString downloadAddress(const QString& text, QUrl* url) {
+    *url = QUrl(text, QUrl::StrictMode);
+    const QString scheme = url->scheme().toLower();
+    if (url->isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+        !url->host().isEmpty())
+        return {};
+    return QStringLiteral("download \"%1\" is no http or https address").arg(text.left(80));
 }
 
 // A whole number in the 32-bit range, white space around it ignored.
@@ -69,6 +81,12 @@ UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
         } else if (name == QLatin1String("timeout")) {
             if (number > 0)
                 s.timeoutMs = number;
+        } else if (name == QLatin1String("download")) {
+            const QString wrong = downloadAddress(setting.value, &s.download);
+            if (!wrong.isEmpty()) {
+                s.error = ini.where(setting, wrong);
+                break;
+            }
         } else {
             s.error = ini.where(setting, platform::IniFile::unknownSetting(setting.name));
             break;
@@ -209,7 +227,7 @@ void UpdateCheck::compare(qint32 serverVersion) {
 // Closes the program only when a browser took the address; nothing of this
 // object is touched after that, since closing may release it.
 void UpdateCheck::offerDownload() {
-    const QUrl url = serverUrl(InstallerPath);
+    const QUrl url = m_settings.download.isEmpty() ? serverUrl(DownloadPath) : m_settings.download;
     if (!DesktopServices::instance().shellOpen(url)) {
         platform::showMessage(QStringLiteral("Couldn't open the download: ") + url.toString());
         return;

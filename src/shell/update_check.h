@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 
 class QNetworkReply;
@@ -12,9 +13,10 @@ namespace orvo {
 
 // "Check For Updates": asks the update server over HTTP for the newest
 // release number, compares it with the installed release and offers the
-// installer. The server's host, port and time-out are read from "update.ini"
-// in the program folder each time a check starts. The whole answer is read,
-// under any HTTP version, in pieces or chunks, after redirects.
+// download. The server's host, port and time-out and the download's address
+// (a page or a package, "download") are read from "update.ini" in the
+// program folder each time a check starts. The whole answer is read, under
+// any HTTP version, in pieces or chunks, after redirects.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,8 @@ public:
         QString host = QStringLiteral("update.norvane.example");
         quint16 port = 80;
         int timeoutMs = 15000;
+        // Where a newer release is fetched; empty: the server's download page.
+        QUrl download;
         QString error; // why update.ini cannot be used
     };
     static QString settingsFileName() { return QStringLiteral("update.ini"); }
@@ -30,7 +34,7 @@ public:
 
     explicit UpdateCheck(QObject* parent = nullptr);
 
-    // Called after the installer's address was handed to a browser.
+    // Called after the download's address was handed to a browser.
     void setKillApplication(std::function<void()> kill) { m_kill = std::move(kill); }
     // Emits finished when the check ends, before its message is shown.
     void start(const QString& programFolder);

@@ -288,7 +288,8 @@ void TestOrvoCli::backupThenRestore() {
     QCOMPARE(asked.status, 2);
     const CliRun restored = run({QStringLiteral("restore"), QStringLiteral("--yes")});
     QVERIFY2(restored.status == 0, restored.err);
-    QVERIFY(restored.out.contains("Factory Settings Restored"));
+    QVERIFY2(restored.out.contains("Settings restored from the backup of 0012D687 made "),
+             qPrintable(restored.out));
 }
 
 // The backup names the meter's type but marks no byte: nothing restored is

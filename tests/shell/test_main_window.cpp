@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <functional>
@@ -16,6 +18,11 @@
 using namespace orvo;
 using Fault = SimulatedMeter::Fault;
 using Kind = SimulatedMeter::Request::Kind;
+
+namespace {
+const QString Connected = "Connected to meter ZentorZ2 (type 258, memory map 5), serial number "
+                          "0012D687, through the simulated meter";
+} // namespace
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -49,6 +56,8 @@ private Q_SLOTS:
     void brokenDescriptionReturnsToIdle_data();
     void brokenDescriptionReturnsToIdle();
     void menusAndWindowFrame();
+    void theLogNamesEveryChangeToAMeter();
+    void theMeterTypeChosenLastIsChosenInTheNextRun();
 };
 
 void TestMainWindow::startsBehindTheSplash() {
@@ -83,7 +92,7 @@ void TestMainWindow::idleAfterTheSplash() {
     QVERIFY(f.window->statusPanel(1)->hasIcon());
     for (int i = 2; i <= 4; ++i)
         QVERIFY(f.window->statusPanel(i)->text().isEmpty());
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
     QVERIFY(f.window->mnuConnect()->isEnabled());
     QVERIFY(!f.window->mnuSave()->isEnabled());
     QVERIFY(!f.window->mnuOpen()->isEnabled());
@@ -111,7 +120,9 @@ void TestMainWindow::logOfAWholeRun() {
     f.endSplash();
     f.connectAndIdentify();
     f.window->KillApplication();
-    QCOMPARE(f.logMessages(), (QStringList{"Started application", "Closed applcation", ""}));
+    QCOMPARE(f.logMessages(), (QStringList{"Started application", Connected,
+                                           "Disconnected from meter 0012D687 as the program closes",
+                                           "Closed applcation", ""}));
     // Each entry is date-time, TAB, message, CR LF; the next start empties it.
     f.window.reset();
     f.window = std::make_unique<mdiMain>();
@@ -123,7 +134,7 @@ void TestMainWindow::connectIdentifiesAndStartsThePlugins() {
     f.endSplash();
     f.chooseMeter(0);
     QCOMPARE(f.window->statusPanel(1)->text(), "Connecting");
-    QCOMPARE(f.window->mnuConnect()->text(), "Disconnect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Disconnect");
     QVERIFY(!f.window->mnuConnect()->isEnabled());
     QVERIFY(f.window->tmrConnection()->isActive());
     QCOMPARE(f.meter->powerMode(), 1);
@@ -308,7 +319,7 @@ void TestMainWindow::failedPowerModeChangeReturnsToIdle() {
     // The link's reason comes with the message.
     QCOMPARE(f.messages.texts(),
              QStringList{"Couldn't connect to ORVO interface\nMeter did not answer"});
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
     QVERIFY(f.window->mnuConnect()->isEnabled());
     QVERIFY(!f.window->mnuOpen()->isEnabled() && !f.window->mnuSave()->isEnabled());
     QVERIFY(!f.window->isConnected());
@@ -351,7 +362,7 @@ void TestMainWindow::watchdogReportsALostConnection() {
     QVERIFY(!f.window->isConnected());
     QVERIFY(!f.window->setFile());
     QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
     QVERIFY(!f.window->mnuSave()->isEnabled());
     QVERIFY(f.window->conHlp() && f.window->conHlp()->height() == f.window->pbMain()->height());
     QCOMPARE(f.window->connectionRouter()->UpdateStackCount(), 0);
@@ -467,7 +478,7 @@ void TestMainWindow::disconnectStopsTheReadCycle() {
     QCOMPARE(f.meter->requests().size(), requests);
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
 }
 
 void TestMainWindow::connectDialogGuards() {
@@ -486,7 +497,7 @@ void TestMainWindow::connectDialogGuards() {
     dialog->CancelButton_Click();
     QVERIFY(f.window->isEnabled());
     QVERIFY(!f.window->isConnected());
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
 }
 
 void TestMainWindow::shutDownOrder() {
@@ -501,7 +512,9 @@ void TestMainWindow::shutDownOrder() {
     QCOMPARE(f.meter->powerMode(), 0);
     QVERIFY(!f.window->tmrUpdateMem()->isActive() && !f.window->tmrError()->isActive());
     QVERIFY(f.window->pluginHandler() == nullptr || f.window->tabForm() == nullptr);
-    QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
+    QCOMPARE(f.logMessages().mid(1),
+             (QStringList{Connected, "Disconnected from meter 0012D687 as the program closes",
+                          "Closed applcation", ""}));
 }
 
 void TestMainWindow::corruptPluginListClosesTheProgram() {
@@ -517,7 +530,9 @@ void TestMainWindow::corruptPluginListClosesTheProgram() {
                          "application or contact support."});
     QVERIFY(!f.window->isVisible());
     QCOMPARE(f.meter->powerMode(), 0);
-    QCOMPARE(f.logMessages().mid(1), (QStringList{"Closed applcation", ""}));
+    QCOMPARE(f.logMessages().mid(1),
+             (QStringList{Connected, "Disconnected from meter 0012D687 as the program closes",
+                          "Closed applcation", ""}));
 }
 
 void TestMainWindow::runsWithoutALogWhenItCannotBeCreated_data() {
@@ -593,7 +608,7 @@ void TestMainWindow::connectDialogClosesOnEveryPath() {
     QVERIFY(!dialog || !dialog->isVisible());
     QVERIFY(f.window->isEnabled());
     QCOMPARE(f.window->isConnected(), connecting);
-    QCOMPARE(f.window->mnuConnect()->text(), connecting ? "Disconnect" : "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), connecting ? "Disconnect" : "Connect");
     QCOMPARE(f.window->mnuConnect()->isEnabled(), !connecting);
     // A closed dialog neither connects again nor cancels the connection.
     const int wakes = f.requests(Kind::PowerMode);
@@ -716,7 +731,7 @@ void TestMainWindow::brokenDescriptionReturnsToIdle() {
     // Idle again: only Connect is usable, and it works.
     QVERIFY(!f.window->isConnected());
     QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
-    QCOMPARE(f.window->mnuConnect()->text(), "Connect");
+    QCOMPARE(f.window->mnuConnect()->iconText(), "Connect");
     QVERIFY(f.window->mnuConnect()->isEnabled());
     QVERIFY(!f.window->mnuSave()->isEnabled() && !f.window->mnuOpen()->isEnabled() &&
             !f.window->mnuRestore()->isEnabled());
@@ -735,11 +750,103 @@ void TestMainWindow::menusAndWindowFrame() {
     QVERIFY(file);
     QCOMPARE(file->title(), "&File");
     QCOMPARE(f.window->findChild<QMenu*>("mnuHelp")->title(), "&Help");
+    // Every command has its mnemonic, none twice in a menu.
+    for (const QMenu* menu : f.window->findChildren<QMenu*>()) {
+        QSet<QChar> mnemonics;
+        for (const QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const qsizetype amp = action->text().indexOf('&');
+            QVERIFY2(amp >= 0, qPrintable(action->text()));
+            QVERIFY2(!mnemonics.contains(action->text().at(amp + 1).toLower()),
+                     qPrintable(action->text()));
+            mnemonics.insert(action->text().at(amp + 1).toLower());
+        }
+    }
+    QCOMPARE(f.window->mnaExit()->shortcut(), QKeySequence("Ctrl+Q"));
+    QCOMPARE(f.window->mnuSave()->shortcut(), QKeySequence("Ctrl+S"));
+    QVERIFY(!f.window->windowIcon().isNull());
     f.window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QTest::keyClick(f.window.get(), Qt::Key_F, Qt::AltModifier);
     QTRY_VERIFY(file->isVisible());
-    file->close();
+    QTest::keyClick(file, Qt::Key_C); // Connect
+    QTRY_VERIFY(f.window->connectDialog() && f.window->connectDialog()->isVisible());
+    f.window->connectDialog()->CancelButton_Click();
+    // Ctrl+Q ends the program like File > Exit.
+    f.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QTest::keyClick(f.window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!f.window->isVisible());
+    QCOMPARE(f.logMessages().value(f.logMessages().size() - 2), "Closed applcation");
+}
+
+// Every change to a meter and every connection event is one line of the log,
+// naming the file, the meter and what was written, or why not.
+void TestMainWindow::theLogNamesEveryChangeToAMeter() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    f.tick(2);
+    const QString saved = f.data.filePath("meter.set");
+    f.desktop.paths = {saved, saved};
+    f.window->mnuSave_Click();
+    f.window->mnuOpen_Click();
+    const QString foreign = f.data.filePath("foreign.set");
+    QByteArray text = test::readFile(saved);
+    text.replace("0000: FF FF FF FF FF FF FF FF FF FF FF FF 00 01 02 05",
+                 "0000: FF FF FF FF FF FF FF FF FF FF FF FF 00 01 03 05");
+    text.truncate(text.indexOf("---SHA256"));
+    QVERIFY(test::writeFile(foreign, text));
+    f.desktop.paths = {foreign};
+    f.window->mnuOpen_Click();
+    f.messages.answers.push_back(platform::MessageResult::Yes);
+    f.window->mnuRestore_Click();
+    f.window->mnuConnect_Click(); // disconnect
+    f.connectAndIdentify();
+    f.meter->scheduleFault(Fault::Silent, -1);
+    f.tick();
+    f.window->tmrError_Timer();
+
+    const QString backup = f.backupPath("0012D687");
+    const QStringList lines =
+        f.logMessages().filter(QRegularExpression("^(Connected|Setfile|Backup|Disconnected|Lost)"));
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines[0], Connected);
+    QCOMPARE(lines[1], "Setfile \"" + saved + "\" saved from meter 0012D687: 10 bytes of settings");
+    QCOMPARE(lines[2], "Setfile \"" + saved + "\" uploaded into meter 0012D687: 10 bytes written");
+    QCOMPARE(lines[3], "Setfile \"" + foreign +
+                           "\" not uploaded into meter 0012D687: The SetFile isn't from this "
+                           "type of meter.");
+    QVERIFY2(QRegularExpression("^Backup \"" + QRegularExpression::escape(backup) +
+                                "\" restored into meter 0012D687: [1-9][0-9]* bytes written$")
+                 .match(lines[4])
+                 .hasMatch(),
+             qPrintable(lines[4]));
+    QCOMPARE(lines[5], "Disconnected from meter 0012D687");
+    QCOMPARE(lines[6], Connected);
+    QVERIFY2(
+        lines[7].startsWith("Lost the connection to meter 0012D687: Lost connection to meter ("),
+        qPrintable(lines[7]));
+}
+
+void TestMainWindow::theMeterTypeChosenLastIsChosenInTheNextRun() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify(1);
+    f.window.reset(); // the program ends and starts again
+    f.window = std::make_unique<mdiMain>();
+    f.window->connectionRouter()->link()->setTransport(
+        std::make_unique<SimulatorTransport>(f.meter));
+    f.endSplash();
+    QCOMPARE(f.window->lastMeterIndex(), -1);
+    f.window->mnuConnect_Click();
+    QCOMPARE(f.window->connectDialog()->lstMeterType()->currentIndex(), 1);
+    f.window->connectDialog()->cmdConnect_Click();
+    f.window->tmrConnection_Timer();
+    f.tick();
+    QVERIFY(f.window->backupReady());
+    QVERIFY(f.logMessages().filter("Connected to meter ZentorZ2Lite ").size() == 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,5 +1,6 @@
 #include "meter_description/definition_scrambler.h"
 #include "meter_description/meter.h"
+#include "platform/program_version.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "pontis/pontis_set_file.h"
@@ -15,6 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -67,6 +71,9 @@ private Q_SLOTS:
     void helpIndexOpensTheHelpPage();
     void helpWithoutABrowserOpensTheHelpWindow();
     void aboutListsThePluginKinds();
+    void aboutClosesLikeADialog_data();
+    void aboutClosesLikeADialog();
+    void dialogsOpenWhereTheUserWorks();
 };
 
 void TestSetFileCommands::saveThenUploadTheSameFile() {
@@ -147,7 +154,11 @@ void TestSetFileCommands::restoreBringsTheBackupBack() {
     QCOMPARE(f.messages.shown[0].text, "Do you really want to restore to the factory settings?");
     QCOMPARE(f.messages.shown[0].title, "Factory Settings Restore");
     QCOMPARE(f.messages.shown[0].buttons, platform::MessageButtons::YesNo);
-    QCOMPARE(f.messages.shown[1].text, "Factory Settings Restored");
+    // What came back: this meter's backup, and when it was made.
+    const QString made =
+        QFileInfo(f.backupPath("0012D687")).lastModified().toString("yyyy-MM-dd HH:mm");
+    QCOMPARE(f.messages.shown[1].text,
+             "Settings restored from the backup of 0012D687 made " + made);
     QCOMPARE(f.meter->eeprom().left(48), original);
 }
 
@@ -192,7 +203,8 @@ void TestSetFileCommands::valuesReadOnceShowWhatTheMeterNowHolds() {
 
     f.messages.answers.push_back(platform::MessageResult::Yes);
     f.window->mnuRestore_Click();
-    QCOMPARE(f.messages.texts().back(), "Factory Settings Restored");
+    QVERIFY(f.messages.texts().back().startsWith(
+        "Settings restored from the backup of 0012D687 made "));
     QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
     f.tick();
     QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
@@ -307,6 +319,8 @@ void TestSetFileCommands::helpWithoutABrowserOpensTheHelpWindow() {
     HelpWindow* help = f.window->helpWindow();
     QVERIFY(help && help->isVisible());
     QTextBrowser* browser = help->txtHelp();
+    // As wide as the connection picture needs: nothing scrolls sideways.
+    QTRY_COMPARE(browser->horizontalScrollBar()->maximum(), 0);
     QVERIFY(browser->toPlainText().contains("Connecting a meter"));
     // A link inside the help is followed there; one outside goes to the desktop.
     QVERIFY(QMetaObject::invokeMethod(browser, "anchorClicked", Q_ARG(QUrl, QUrl("#backups"))));
@@ -350,6 +364,64 @@ void TestSetFileCommands::aboutListsThePluginKinds() {
     QCOMPARE(versions().lines, kinds);
     f.window->mnuConnect_Click(); // disconnect: the last connection's kinds stay
     QCOMPARE(versions().lines, kinds);
+}
+
+void TestSetFileCommands::aboutClosesLikeADialog_data() {
+    QTest::addColumn<int>("key"); // 0: the Close button
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+    QTest::newRow("Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Close") << 0;
+}
+
+void TestSetFileCommands::aboutClosesLikeADialog() {
+    QFETCH(int, key);
+    test::ShellFixture f;
+    f.endSplash();
+    f.window->mnuAbout_Click();
+    QPointer<frmAbout> about = f.window->aboutBox();
+    QVERIFY(about->isVisible());
+    QVERIFY(!f.window->isEnabled());
+    // The program's version beside the product's date.
+    QVERIFY2(about->Label1()->text().contains("ORVO " + platform::programVersion() + ","),
+             qPrintable(about->Label1()->text()));
+    QVERIFY(about->Label1()->text().contains("(2009-08-04)"));
+    if (key)
+        QTest::keyClick(about->lstVersion(), Qt::Key(key)); // where the focus is
+    else
+        about->cmdClose()->click();
+    QVERIFY(!about || !about->isVisible());
+    QVERIFY(!f.window->aboutBox());
+    QVERIFY(f.window->isEnabled());
+}
+
+// Set files are opened and saved where the user keeps them: at first the
+// documents folder, then the folder chosen last, also in a later run; never
+// the program folder, which the user may not write to once installed.
+void TestSetFileCommands::dialogsOpenWhereTheUserWorks() {
+    test::ShellFixture f;
+    f.endSplash();
+    const auto folder = [&f] { return f.desktop.dialogs.back().folder; };
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    f.window->mnuSave_Click(); // cancelled
+    QVERIFY(folder() != f.program && QFileInfo(folder()).isDir());
+    QCOMPARE(folder(), QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    const QString start = folder();
+
+    const QString work = f.data.filePath("bench");
+    f.desktop.paths.push_back(work + "/meter.set");
+    QVERIFY(QDir().mkpath(work));
+    f.window->mnuSave_Click(); // not connected: no file, but the folder is the user's choice
+    f.window->mnuOpen_Click();
+    QCOMPARE(folder(), work);
+    f.window.reset(); // the next run
+    f.window = std::make_unique<mdiMain>();
+    f.endSplash();
+    f.window->mnuOpen_Click();
+    QCOMPARE(folder(), work);
+    QVERIFY(QDir(work).removeRecursively()); // a folder that has gone
+    f.window->mnuSave_Click();
+    QCOMPARE(folder(), start);
 }
 
 QTEST_MAIN(TestSetFileCommands)

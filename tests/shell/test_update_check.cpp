@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 #include "recorders.h"
+#include "shell/status_panel.h"
 #include "shell/update_check.h"
 #include "shell_fixture.h"
 
@@ -78,19 +79,31 @@ QByteArray ok(const QByteArray& body) {
            QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-void writeSettings(const QString& folder, quint16 port, int timeoutMs) {
+void writeSettings(const QString& folder, quint16 port, int timeoutMs,
+                   const QByteArray& more = QByteArray()) {
     QFile ini(folder + "/update.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("host = 127.0.0.1\nport = %1\ntimeout = %2\n")
                   .arg(port)
                   .arg(timeoutMs)
-                  .toLatin1());
+                  .toLatin1() +
+              more);
 }
 
 void registerVersion(const QString& folder, const QString& version) {
     platform::Registry registry(folder + "/registry.ini");
     registry.write("HKLM\\Software\\Norvane Development Kit\\version", version);
     QVERIFY(registry.save());
+}
+
+// The shipped program folder with an update.ini and an installed release of
+// the test's own.
+void linkShippedProgram(const QString& folder) {
+    const QString shipped = qEnvironmentVariable("ORVO_PROGRAM_DIR");
+    for (const QString& name : QDir(shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        if (name != "update.ini" && name != "registry.ini")
+            QVERIFY(QFile::link(shipped + '/' + name, folder + '/' + name));
+    registerVersion(folder, "100");
 }
 
 } // namespace
@@ -105,12 +118,15 @@ private Q_SLOTS:
     void answers();
     void closedPortReportsTheSocketError();
     void silentServerTimesOut();
-    void newerVersionOpensTheInstallerAndCloses_data();
-    void newerVersionOpensTheInstallerAndCloses();
+    void newerVersionOpensTheDownloadAndCloses_data();
+    void newerVersionOpensTheDownloadAndCloses();
     void theMenuWaitsForTheCheck();
+    void aConnectedMeterIsClosedOnlyWhenTheUserSays_data();
+    void aConnectedMeterIsClosedOnlyWhenTheUserSays();
 
 private:
-    void run(quint16 port, int timeoutMs = 5000, UpdateCheck* check = nullptr);
+    void run(quint16 port, int timeoutMs = 5000, UpdateCheck* check = nullptr,
+             const QByteArray& settings = QByteArray());
     QTemporaryDir m_program;
 };
 
@@ -118,8 +134,9 @@ void TestUpdateCheck::init() {
     registerVersion(m_program.path(), "100");
 }
 
-void TestUpdateCheck::run(quint16 port, int timeoutMs, UpdateCheck* given) {
-    writeSettings(m_program.path(), port, timeoutMs);
+void TestUpdateCheck::run(quint16 port, int timeoutMs, UpdateCheck* given,
+                          const QByteArray& settings) {
+    writeSettings(m_program.path(), port, timeoutMs, settings);
     UpdateCheck own;
     UpdateCheck* check = given ? given : &own;
     QSignalSpy done(check, &UpdateCheck::finished);
@@ -210,19 +227,39 @@ void TestUpdateCheck::silentServerTimesOut() {
                          "seconds"});
 }
 
-void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses_data() {
+void TestUpdateCheck::newerVersionOpensTheDownloadAndCloses_data() {
     QTest::addColumn<bool>("yes");
     QTest::addColumn<bool>("browser");
-    QTest::addColumn<bool>("closes");
-    QTest::newRow("no") << false << true << false;
-    QTest::newRow("yes") << true << true << true;
-    QTest::newRow("yes, but no browser") << true << false << false;
+    QTest::addColumn<QByteArray>("download"); // update.ini's line, if any
+    QTest::addColumn<QString>("opened");      // PORT: the server's port
+    QTest::addColumn<QString>("failure");     // the message instead of the question
+    const QString page = "http://127.0.0.1:PORT/Software/orvo/";
+    QTest::newRow("no") << false << true << QByteArray() << ""
+                        << "";
+    QTest::newRow("yes") << true << true << QByteArray() << page << "";
+    QTest::newRow("yes, but no browser") << true << false << QByteArray() << page << "";
+    QTest::newRow("a package named in update.ini")
+        << true << true << QByteArray("download = https://downloads.example/orvo_101_amd64.deb\n")
+        << "https://downloads.example/orvo_101_amd64.deb"
+        << "";
+    QTest::newRow("a file is no download")
+        << true << true << QByteArray("download = file:///usr/bin/rm\n") << ""
+        << "Couldn't connect to update server: INI line 4: download \"file:///usr/bin/rm\" is "
+           "no http or https address";
+    QTest::newRow("no address at all")
+        << true << true << QByteArray("download = the page\n") << ""
+        << "Couldn't connect to update server: INI line 4: download \"the page\" is no http "
+           "or https address";
 }
 
-void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses() {
+// Yes opens the download (a page or a package, never an installer for
+// another system) and then closes the program; No or no browser leaves it.
+void TestUpdateCheck::newerVersionOpensTheDownloadAndCloses() {
     QFETCH(bool, yes);
     QFETCH(bool, browser);
-    QFETCH(bool, closes);
+    QFETCH(QByteArray, download);
+    QFETCH(QString, opened);
+    QFETCH(QString, failure);
     test::DesktopRecorder desktop;
     desktop.opens = browser;
     test::MessageRecorder messages;
@@ -232,15 +269,23 @@ void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses() {
     UpdateCheck check;
     bool killed = false;
     check.setKillApplication([&] { killed = true; });
-    run(server.port(), 5000, &check);
+    opened.replace("PORT", QString::number(server.port()));
+    if (!failure.isEmpty()) {
+        writeSettings(m_program.path(), server.port(), 5000, download);
+        check.start(m_program.path());
+        QVERIFY(!check.running());
+        QCOMPARE(messages.texts(),
+                 QStringList{failure.replace("INI", m_program.filePath("update.ini"))});
+        QVERIFY(desktop.opened.isEmpty() && !killed);
+        return;
+    }
+    run(server.port(), 5000, &check, download);
     QCOMPARE(messages.shown.front().title, "ORVO Software Update");
     QCOMPARE(messages.shown.front().text, Question);
-    QCOMPARE(killed, closes);
-    const QString installer =
-        QStringLiteral("http://127.0.0.1:%1/Software/orvo_install.exe").arg(server.port());
-    QCOMPARE(desktop.opened, yes ? QList<QUrl>{QUrl(installer)} : QList<QUrl>{});
+    QCOMPARE(killed, yes && browser);
+    QCOMPARE(desktop.opened, opened.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl(opened)});
     if (yes && !browser)
-        QCOMPARE(messages.texts().back(), "Couldn't open the download: " + installer);
+        QCOMPARE(messages.texts().back(), "Couldn't open the download: " + opened);
     else
         QCOMPARE(messages.shown.size(), 1);
 }
@@ -249,11 +294,7 @@ void TestUpdateCheck::newerVersionOpensTheInstallerAndCloses() {
 // bar says so; both end with the check.
 void TestUpdateCheck::theMenuWaitsForTheCheck() {
     QTemporaryDir program;
-    const QString shipped = qEnvironmentVariable("ORVO_PROGRAM_DIR");
-    for (const QString& name : QDir(shipped).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        if (name != "update.ini" && name != "registry.ini")
-            QVERIFY(QFile::link(shipped + '/' + name, program.filePath(name)));
-    registerVersion(program.path(), "100");
+    linkShippedProgram(program.path());
     FakeUpdateServer server;
     // The answer comes after a pause (an empty first piece).
     server.answers.insert("/Software/orvo_version.txt", Answer{{QByteArray(), ok("100")}});
@@ -278,6 +319,48 @@ void TestUpdateCheck::theMenuWaitsForTheCheck() {
     QVERIFY(!passing->isVisible());
     QVERIFY(!shownDuringResult);
     QCOMPARE(server.requests.size(), 1);
+}
+
+void TestUpdateCheck::aConnectedMeterIsClosedOnlyWhenTheUserSays_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("yes"); // to closing with the meter connected
+    QTest::newRow("no meter") << false << false;
+    QTest::newRow("a meter, closed") << true << true;
+    QTest::newRow("a meter, kept") << true << false;
+}
+
+// Yes to the download closes the program as it says; with a meter connected
+// only once the user agrees to end that connection.
+void TestUpdateCheck::aConnectedMeterIsClosedOnlyWhenTheUserSays() {
+    QFETCH(bool, connected);
+    QFETCH(bool, yes);
+    QTemporaryDir program;
+    linkShippedProgram(program.path());
+    FakeUpdateServer server;
+    server.answers.insert("/Software/orvo_version.txt", Answer{{ok("101")}});
+    writeSettings(program.path(), server.port(), 5000);
+    test::ShellFixture f(program.path());
+    f.endSplash();
+    if (connected)
+        f.connectAndIdentify();
+    f.messages.answers = {platform::MessageResult::Yes,
+                          yes ? platform::MessageResult::Yes : platform::MessageResult::No};
+    f.window->mnuCheckUpdate()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->updateCheck()->running(), 5000);
+    QCOMPARE(f.desktop.opened.size(), 1);
+    const bool closes = !connected || yes;
+    QCOMPARE(f.messages.shown.size(), connected ? 2 : 1);
+    if (connected) {
+        QCOMPARE(f.messages.shown[1].text, "The download is open in your browser. Close ORVO now "
+                                           "and end the connection to meter 0012D687?");
+        QCOMPARE(f.messages.shown[1].buttons, platform::MessageButtons::YesNo);
+    }
+    QTRY_COMPARE(f.logMessages().contains("Closed applcation"), closes);
+    if (!closes) {
+        QVERIFY(f.window->isConnected());
+        f.tick(); // the meter is still read
+        QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+    }
 }
 
 QTEST_MAIN(TestUpdateCheck)
