@@ -41,6 +41,7 @@ private Q_SLOTS:
     void bitsOfOneWordChangeAndUndoApart_data();
     void bitsOfOneWordChangeAndUndoApart();
     void aBitWaitsForTheOtherBitsWrite();
+    void aValueTwoPluginsShareIsShownByBoth();
     void aClampedValueIsShownWithAWarning();
     void aFailingWriteIsGivenUpWithItsReason();
     void aWriteWithoutAnswerIsReadBack();
@@ -257,6 +258,25 @@ void TestSetting::aBitWaitsForTheOtherBitsWrite() {
     QCOMPARE(b.eeprom(0x28, 2).toHex(), "0000");
     QVERIFY(!b.box(AbcBit)->isChecked());
     QVERIFY(!b.box(AlarmBit)->isChecked());
+}
+
+// Two plug-ins on one variable: a write through either is shown by both,
+// though neither reads it again of its own accord.
+void TestSetting::aValueTwoPluginsShareIsShownByBoth() {
+    MeterBench b;
+    b.connect({{"Alarm level", "AlarmLevel"}, {"Alarm level too", "AlarmLevel"}});
+    b.cycles(2);
+    QCOMPARE(b.shown(1), "1000 ppm");
+    b.enter(0, "1200");
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x26, 2).toHex(), "04b0");
+    for (int plugin : {0, 1}) {
+        QCOMPARE(b.shown(plugin), "1200 ppm");
+        QCOMPARE(b.field(plugin)->text(), "1200");
+    }
+    b.button(0, "cmdUndo")->click();
+    b.cycles(3);
+    QCOMPARE(b.shown(1), "1000 ppm");
 }
 
 // A meter stricter than its definition: what it kept is shown and logged.
