@@ -185,6 +185,7 @@ private:
     void sweepGoneReaders();
     void forgetReaders();
     void tellReaders(qint32 page, bool ram);
+    bool toldOf(const QObject* owner, qint32 page) const;
     void markWritten(const clsQueuedWrite& write);
     void tellReadersOfWritten(qint32 page, bool ram);
 

@@ -49,11 +49,19 @@ void clsConnectionRouter::forgetReaders() {
     m_writtenPages.clear();
 }
 
+// A reader that hears of the page anyway (it asked for this read) hears of
+// it once.
 void clsConnectionRouter::tellReaders(qint32 page, bool ram) {
     const QList<qint32> single = singlePage(page);
     for (const PageReader& r : m_pageReaders)
-        if (r.page == page && r.ram == ram && r.owner)
+        if (r.page == page && r.ram == ram && r.owner && !toldOf(r.owner.data(), page))
             addPageFor(r.owner, page, single);
+}
+
+bool clsConnectionRouter::toldOf(const QObject* owner, qint32 page) const {
+    const auto at = m_notifierOf.constFind(owner);
+    return at != m_notifierOf.cend() && *at < m_notifierCount &&
+           m_notifiers[*at].Owner() == owner && m_notifiers[*at].pages().contains(page);
 }
 
 void clsConnectionRouter::markWritten(const clsQueuedWrite& write) {
