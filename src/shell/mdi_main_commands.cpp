@@ -192,6 +192,8 @@ void mdiMain::mnuAbout_Click() {
     m_about->setOnClose([this] { KillAbout(); });
     m_about->setEnabled(true); // a window stays usable while its owner is disabled
     m_about->show();
+    m_about->raise();
+    m_about->activateWindow(); // Esc and Enter reach it at once
     m_about->PluginHandler(pluginHandler());
 }
 

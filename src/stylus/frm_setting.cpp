@@ -52,8 +52,10 @@ frmSetting::frmSetting(QWidget* parent)
     m_txtValue->installEventFilter(this);
     connect(m_txtValue, &QLineEdit::returnPressed, this, &frmSetting::writeRequested);
     connect(m_cmdWrite, &QPushButton::clicked, this, &frmSetting::writeRequested);
-    // A bit is written as soon as its box is clicked.
-    connect(m_chkValue, &QCheckBox::clicked, this, &frmSetting::writeRequested);
+    // A bit is written as soon as its box changes: toggled, not clicked, as
+    // keys and assistive tools toggle it too. The plug-in sets the box
+    // without this signal.
+    connect(m_chkValue, &QCheckBox::toggled, this, &frmSetting::writeRequested);
     connect(m_cmdUndo, &QPushButton::clicked, this, &frmSetting::undoRequested);
     resize(orvo::platform::twipsToPixels(ClientWidth), orvo::platform::twipsToPixels(ClientHeight));
 }

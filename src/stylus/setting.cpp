@@ -8,6 +8,7 @@
 #include "values/value_input.h"
 #include "values/value_text.h"
 
+#include <QSignalBlocker>
 #include <atomic>
 
 namespace stylus {
@@ -368,6 +369,7 @@ void clsSetting::showCurrent() {
     if (!m_window)
         return;
     if (m_format.bitMode) {
+        const QSignalBlocker quiet(m_window->chkValue()); // showing is no write
         m_window->chkValue()->setChecked(m_current && bitSet(*m_current));
         return;
     }

@@ -8,6 +8,7 @@
 #include "setfile/set_file_writer.h"
 #include "tessel/tessel_fakes.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace orvo;
@@ -167,6 +168,14 @@ void TestSetting::aBitBoxFlipsOnlyItsBit() {
     QCOMPARE(b.shown(AlarmBit), "Alarm enabled");
     QCOMPARE(b.main.log.value(0), "Stylus: EnabledBits::ABCEnabled EEPROM 0x0028: F0 F3 -> F0 F2 "
                                   "(ABC enabled -> ABC disabled)");
+    // An assistive tool toggles the box rather than clicking it.
+    QAccessible::queryAccessibleInterface(b.box(AbcBit))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "f0f3");
+    QVERIFY(b.box(AbcBit)->isChecked());
+    QCOMPARE(b.main.log.size(), 2);
 }
 
 void TestSetting::bitsOfOneWordChangeAndUndoApart_data() {
