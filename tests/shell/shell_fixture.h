@@ -48,6 +48,14 @@ struct ShellFixture {
     }
 
     void endSplash() { window->tmrSplash_Timer(); }
+    // The program ends and starts again, on the same data folder and meter.
+    void restart() {
+        window.reset();
+        window = std::make_unique<mdiMain>();
+        window->connectionRouter()->link()->setTransport(
+            std::make_unique<SimulatorTransport>(meter));
+        endSplash();
+    }
 
     // File > Connect, choose the meter type at index, press Connect.
     void chooseMeter(int index) {

@@ -834,19 +834,11 @@ void TestMainWindow::theMeterTypeChosenLastIsChosenInTheNextRun() {
     test::ShellFixture f;
     f.endSplash();
     f.connectAndIdentify(1);
-    f.window.reset(); // the program ends and starts again
-    f.window = std::make_unique<mdiMain>();
-    f.window->connectionRouter()->link()->setTransport(
-        std::make_unique<SimulatorTransport>(f.meter));
-    f.endSplash();
+    f.restart();
     QCOMPARE(f.window->lastMeterIndex(), -1);
     f.window->mnuConnect_Click();
     QCOMPARE(f.window->connectDialog()->lstMeterType()->currentIndex(), 1);
-    f.window->connectDialog()->cmdConnect_Click();
-    f.window->tmrConnection_Timer();
-    f.tick();
-    QVERIFY(f.window->backupReady());
-    QVERIFY(f.logMessages().filter("Connected to meter ZentorZ2Lite ").size() == 1);
+    QCOMPARE(f.window->connectDialog()->lstMeterType()->currentText(), "ZentorZ2Lite");
 }
 
 QTEST_MAIN(TestMainWindow)

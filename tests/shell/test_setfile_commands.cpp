@@ -414,9 +414,7 @@ void TestSetFileCommands::dialogsOpenWhereTheUserWorks() {
     f.window->mnuSave_Click(); // not connected: no file, but the folder is the user's choice
     f.window->mnuOpen_Click();
     QCOMPARE(folder(), work);
-    f.window.reset(); // the next run
-    f.window = std::make_unique<mdiMain>();
-    f.endSplash();
+    f.restart();
     f.window->mnuOpen_Click();
     QCOMPARE(folder(), work);
     QVERIFY(QDir(work).removeRecursively()); // a folder that has gone

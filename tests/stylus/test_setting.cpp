@@ -190,20 +190,20 @@ void TestSetting::bitsOfOneWordChangeAndUndoApart_data() {
                             "(ABC disabled -> ABC enabled)";
     const QString undoAlarm = "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 00 -> 00 02 "
                               "(Alarm disabled -> Alarm enabled)";
-    QTest::newRow("ABC, Alarm, undo ABC, undo Alarm")
-        << QStringList{"ABC", "Alarm", "undo ABC", "undo Alarm"} << "0003" << abcOn << alarmOn
-        << "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 01 -> 00 03 "
-           "(Alarm disabled -> Alarm enabled)";
-    QTest::newRow("ABC, Alarm, undo Alarm, undo ABC")
-        << QStringList{"ABC", "Alarm", "undo Alarm", "undo ABC"} << "0003" << abcOn << alarmOn
-        << "EnabledBits::ABCEnabled EEPROM 0x0028: 00 02 -> 00 03 (ABC disabled -> ABC enabled)";
-    QTest::newRow("Alarm, ABC, undo ABC, undo Alarm")
-        << QStringList{"Alarm", "ABC", "undo ABC", "undo Alarm"} << "0003" << abcOn << alarmOn
-        << "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 01 -> 00 03 "
-           "(Alarm disabled -> Alarm enabled)";
-    QTest::newRow("Alarm, ABC, undo Alarm, undo ABC")
-        << QStringList{"Alarm", "ABC", "undo Alarm", "undo ABC"} << "0003" << abcOn << alarmOn
-        << "EnabledBits::ABCEnabled EEPROM 0x0028: 00 02 -> 00 03 (ABC disabled -> ABC enabled)";
+    // The last undo sets its bit in the word the other undo left.
+    const QString alarmLast = "EnabledBits::AlarmEnabled EEPROM 0x0028: 00 01 -> 00 03 "
+                              "(Alarm disabled -> Alarm enabled)";
+    const QString abcLast = "EnabledBits::ABCEnabled EEPROM 0x0028: 00 02 -> 00 03 "
+                            "(ABC disabled -> ABC enabled)";
+    for (const QStringList& changes : {QStringList{"ABC", "Alarm"}, QStringList{"Alarm", "ABC"}}) {
+        for (const QStringList& undos :
+             {QStringList{"undo ABC", "undo Alarm"}, QStringList{"undo Alarm", "undo ABC"}}) {
+            const QStringList clicks = changes + undos;
+            QTest::newRow(qPrintable(clicks.join(", ")))
+                << clicks << "0003" << abcOn << alarmOn
+                << (undos.last() == "undo Alarm" ? alarmLast : abcLast);
+        }
+    }
     QTest::newRow("ABC, Alarm, undo ABC")
         << QStringList{"ABC", "Alarm", "undo ABC"} << "0001" << abcOn << alarmOff << undoAbc;
     QTest::newRow("Alarm, ABC, undo Alarm")
