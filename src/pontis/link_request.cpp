@@ -5,6 +5,8 @@ namespace orvo {
 namespace {
 
 constexpr std::uint8_t FlagRam = 0x01;
+// A refusal's reason is cut here: the far end shows it, it needs no more.
+constexpr int MaxReasonBytes = 200;
 constexpr std::uint8_t FlagRepeat = 0x02;
 
 std::uint8_t byteAt(const QByteArray& bytes, qsizetype i) {
@@ -92,6 +94,26 @@ std::optional<LinkRequest> LinkRequest::fromFrame(const LinkFrame& frame) {
     if (frame.is(LinkCode::Write) && p.size() >= 3 && (byteAt(p, 2) & ~FlagRam) == 0)
         return makeWrite(wordAt(p, 0), p.mid(3), byteAt(p, 2) & FlagRam);
     return std::nullopt;
+}
+
+std::optional<LinkFrame> LinkRequest::replyFrame(const PontisReply& answer, std::uint8_t busAddress,
+                                                 std::uint8_t sequence) {
+    if (answer.InterfaceLost() || answer.TimeOutError() || answer.MeterSilent())
+        return std::nullopt;
+    LinkFrame reply;
+    reply.address = busAddress;
+    reply.sequence = sequence;
+    LinkCode code = LinkCode::Ok;
+    if (answer.RepeatRequest()) {
+        code = LinkCode::Repeat;
+    } else if (answer.isErrorFlagged()) {
+        code = LinkCode::Refused;
+        reply.payload = answer.errorString().toUtf8().left(MaxReasonBytes);
+    } else {
+        reply.payload = answer.data();
+    }
+    reply.code = static_cast<std::uint8_t>(code);
+    return reply;
 }
 
 QString LinkRequest::describe() const {

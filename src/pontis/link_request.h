@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pontis/link_frame.h"
+#include "pontis/pontis_reply.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,6 +33,11 @@ public:
     LinkFrame toFrame(std::uint8_t busAddress, std::uint8_t sequence) const;
     // Null when the frame is not a well-formed request.
     static std::optional<LinkRequest> fromFrame(const LinkFrame& frame);
+    // The frame a meter sends back with its answer: done with the bytes read,
+    // repeat, or refused with the reason. Null when the answer is silence (a
+    // time-out, a silent meter, a lost interface).
+    static std::optional<LinkFrame> replyFrame(const PontisReply& answer, std::uint8_t busAddress,
+                                               std::uint8_t sequence);
 
     // Read: the number of bytes the reply must carry.
     int replyLength() const { return length == 0 ? PageSize : length; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "meter_description/address_space.h"
+#include "pontis/line_timing.h"
 #include "pontis/link_request.h"
 #include "pontis/pontis_reply.h"
 
@@ -114,6 +115,13 @@ public:
     const QByteArray& eeprom() const { return m_eeprom; }
     bool poke(bool ram, std::int32_t address, const QByteArray& bytes);
 
+    // How the line to this meter delays bytes. The model answers at once;
+    // the transport or emulator that serves it applies this. Kept with the
+    // meter so that one profile makes the same slow line in process and on
+    // zentor-emu.
+    const LineTiming& lineTiming() const { return m_lineTiming; }
+    void setLineTiming(const LineTiming& timing) { m_lineTiming = timing; }
+
     std::int16_t powerMode() const { return m_powerMode; }
     bool awake() const { return m_powerMode > 0; }
     // The latest requests, oldest first; a long run keeps the newest
@@ -145,6 +153,7 @@ private:
     QByteArray m_ram;
     QByteArray m_eeprom;
     std::int16_t m_powerMode = 0;
+    LineTiming m_lineTiming;
     std::vector<LiveValue> m_live;
     std::vector<BitLink> m_links;
     std::vector<Limit> m_limits;

@@ -4,6 +4,7 @@
 #include "platform/bounded_file.h"
 #include "platform/error.h"
 #include "platform/file_limits.h"
+#include "pontis/transports/serial/serial_line.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -140,6 +141,37 @@ SimulatedMeter::Limit limit(const QString& name, const QString& spec, const QStr
     return l;
 }
 
+// "latency = MS"
+int latencyMs(const QString& value, const QString& where) {
+    const std::int64_t ms = number(value, where);
+    if (ms < 0 || ms > LineTiming::MaxLatencyMs)
+        fail(where, QStringLiteral("a latency is 0 to %1 ms").arg(LineTiming::MaxLatencyMs));
+    return static_cast<int>(ms);
+}
+
+// "pace = off" or "pace = RATE [FRAME]"
+LineTiming paced(LineTiming timing, const QString& value, const QString& where) {
+    const QStringList w = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.size() == 1 && w[0].compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+        timing.paceBaud = 0;
+        return timing;
+    }
+    const std::int64_t rate = number(w.value(0), where);
+    QString error;
+    const std::optional<SerialLine> line =
+        w.size() <= 2 && rate >= LineTiming::MinPaceBaud && rate <= LineTiming::MaxPaceBaud
+            ? SerialLine::parse(static_cast<int>(rate), w.value(1, QStringLiteral("8N1")), &error)
+            : std::nullopt;
+    if (!line)
+        fail(where, QStringLiteral("a pace is \"off\" or a line rate from %1 to %2 with an "
+                                   "optional character frame such as 8N1")
+                        .arg(LineTiming::MinPaceBaud)
+                        .arg(LineTiming::MaxPaceBaud));
+    timing.paceBaud = line->baudRate;
+    timing.bitsPerCharacter = line->bitsPerCharacter();
+    return timing;
+}
+
 } // namespace
 
 void SimulatedMeter::loadProfile(const QString& path, const Resolver& resolver) {
@@ -193,6 +225,10 @@ void SimulatedMeter::applyProfileLine(const QString& key, const QString& value,
                       w.size() > 1 ? static_cast<int>(number(w[1], where)) : 1);
     } else if (k == QLatin1String("seed")) {
         m_random.seed(static_cast<std::uint32_t>(number(value, where)));
+    } else if (k == QLatin1String("latency")) {
+        m_lineTiming.latencyMs = latencyMs(value, where);
+    } else if (k == QLatin1String("pace")) {
+        m_lineTiming = paced(m_lineTiming, value, where);
     } else if (k == QLatin1String("clock")) {
         m_manualClock = value.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0;
     } else {

@@ -262,6 +262,8 @@ void TestSimulatedMeter::badProfileNamesTheLine_data() {
                                    << "line 1";
     QTest::newRow("bad live kind") << "live ram:0:1 = jump 5"
                                    << "line 1";
+    QTest::newRow("pace with a word too many") << "\npace = 9600 8N1 fast"
+                                               << "line 2: a pace is";
     QTest::newRow("bits mask above the low 32 bits")
         << "live ram:0:4 = bits 4294967296 500"
         << "line 1: the bits mask 4294967296 of \"ram:0:4\" has none of the low 32 bits";

@@ -34,6 +34,7 @@ bool countArg(const QStringList& args, int index, int* count) {
 const char* const Help =
     "commands: corrupt [N] | drop [N] | mute [N] | garbage [N] | delay MS [N] | "
     "unplug [N] | plug | fault timeout|repeat|writefail|silent|lost|replylost [N] | "
+    "latency MS | pace on|off|RATE [FRAME] | "
     "poke ram|eeprom ADDRESS HEXBYTES | peek ram|eeprom ADDRESS LENGTH | reset | stats | quit";
 
 } // namespace
@@ -61,6 +62,10 @@ QString MeterEmulator::execute(const QString& command) {
         return plugCommand();
     if (verb == QLatin1String("fault"))
         return profileCommand(QStringLiteral("fault = ") + w.mid(1).join(QLatin1Char(' ')));
+    if (verb == QLatin1String("latency"))
+        return profileCommand(QStringLiteral("latency = ") + w.mid(1).join(QLatin1Char(' ')));
+    if (verb == QLatin1String("pace"))
+        return paceCommand(w);
     if (verb == QLatin1String("poke") && w.size() >= 4)
         return profileCommand(
             QStringLiteral("%1[%2] = %3").arg(w[1], w[2], w.mid(3).join(QLatin1Char(' '))));
@@ -132,7 +137,18 @@ QString MeterEmulator::profileCommand(const QString& line) {
     } catch (const Error& e) {
         return failed(e.description());
     }
+    m_line.setTiming(m_meter.lineTiming());
     return ok(line);
+}
+
+// "pace on" paces at the line rate of --baud and --line.
+QString MeterEmulator::paceCommand(const QStringList& w) {
+    if (w.size() == 2 && w[1].compare(QLatin1String("on"), Qt::CaseInsensitive) == 0) {
+        const SerialLine& line = m_options.port.line;
+        return profileCommand(
+            QStringLiteral("pace = %1 %2").arg(line.baudRate).arg(line.frameText()));
+    }
+    return profileCommand(QStringLiteral("pace = ") + w.mid(1).join(QLatin1Char(' ')));
 }
 
 QString MeterEmulator::peekCommand(const QStringList& w) {
@@ -158,7 +174,11 @@ QString MeterEmulator::statsCommand() const {
                   .arg(m_stats.ignored)
                   .arg(m_meter.powerMode())
                   .arg(m_port.isOpen() ? m_port.path() : QStringLiteral("-"))
-                  .arg(m_wire.describe()));
+                  .arg(m_wire.describe()) +
+              QStringLiteral(" bytesin=%1 bytesout=%2 %3")
+                  .arg(m_line.bytesIn())
+                  .arg(m_line.bytesOut())
+                  .arg(m_line.timing().describe()));
 }
 
 } // namespace orvo

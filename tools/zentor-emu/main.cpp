@@ -61,6 +61,18 @@ std::optional<MeterEmulator::Options> options(const QCommandLineParser& parser) 
     if (!line)
         usage(parser, error);
     o.port.line = *line;
+    if (parser.isSet(QStringLiteral("latency"))) {
+        o.latencyMs = parser.value(QStringLiteral("latency")).toInt(&ok);
+        if (!ok || o.latencyMs < 0 || o.latencyMs > LineTiming::MaxLatencyMs)
+            usage(parser,
+                  QStringLiteral("--latency wants 0 to %1 ms").arg(LineTiming::MaxLatencyMs));
+    }
+    o.pace = parser.isSet(QStringLiteral("pace"));
+    if (o.pace &&
+        (line->baudRate < LineTiming::MinPaceBaud || line->baudRate > LineTiming::MaxPaceBaud))
+        usage(parser, QStringLiteral("--pace wants a --baud from %1 to %2")
+                          .arg(LineTiming::MinPaceBaud)
+                          .arg(LineTiming::MaxPaceBaud));
     return o;
 }
 
@@ -87,10 +99,19 @@ int main(int argc, char* argv[]) {
          QStringLiteral("path")},
         {QStringLiteral("address"), QStringLiteral("Bus address to answer (default 127)."),
          QStringLiteral("n"), QStringLiteral("127")},
-        {QStringLiteral("baud"), QStringLiteral("Line rate of a given tty (default 115200)."),
+        {QStringLiteral("baud"),
+         QStringLiteral("Line rate of a given tty, and of --pace (default 115200)."),
          QStringLiteral("rate"), QStringLiteral("115200")},
-        {QStringLiteral("line"), QStringLiteral("Character frame of a given tty (default 8N1)."),
+        {QStringLiteral("line"),
+         QStringLiteral("Character frame of a given tty, and of --pace (default 8N1)."),
          QStringLiteral("frame"), QStringLiteral("8N1")},
+        {QStringLiteral("latency"),
+         QStringLiteral("Hold every reply back this long, as a USB adapter's latency timer "
+                        "does (default 0, or the profile's)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("pace"),
+         QStringLiteral("Carry bytes at the line rate of --baud and --line, both ways, as a "
+                        "real serial line does; a pseudo-terminal carries them at once.")},
         {{QStringLiteral("c"), QStringLiteral("command")},
          QStringLiteral("Run a command at start (repeatable), e.g. -c \"garbage always\"."),
          QStringLiteral("command")},

@@ -10,8 +10,6 @@ namespace orvo {
 
 namespace {
 
-constexpr int MaxReasonBytes = 200;
-
 LinkFrame replyTo(const LinkFrame& request, LinkCode code, const QByteArray& payload = {}) {
     LinkFrame reply;
     reply.address = request.address;
@@ -24,8 +22,8 @@ LinkFrame replyTo(const LinkFrame& request, LinkCode code, const QByteArray& pay
 } // namespace
 
 MeterEmulator::MeterEmulator(const Options& options, QObject* parent)
-    : QObject(parent), m_options(options), m_port(options.port) {
-    connect(&m_port, &EmulatorPort::received, this, &MeterEmulator::onReceived);
+    : QObject(parent), m_options(options), m_port(options.port), m_line(m_port) {
+    connect(&m_line, &EmulatedLine::received, this, &MeterEmulator::onReceived);
     connect(&m_port, &EmulatorPort::failed, this,
             [this](const QString& why) { Q_EMIT notice(QStringLiteral("unplugged ") + why); });
 }
@@ -45,7 +43,21 @@ bool MeterEmulator::start(QString* error) {
             return false;
         }
     }
+    applyLineOptions();
     return plug(error);
+}
+
+// The command line's latency and pace stand above the profile's.
+void MeterEmulator::applyLineOptions() {
+    LineTiming timing = m_meter.lineTiming();
+    if (m_options.latencyMs >= 0)
+        timing.latencyMs = m_options.latencyMs;
+    if (m_options.pace) {
+        timing.paceBaud = m_options.port.line.baudRate;
+        timing.bitsPerCharacter = m_options.port.line.bitsPerCharacter();
+    }
+    m_meter.setLineTiming(timing);
+    m_line.setTiming(timing);
 }
 
 bool MeterEmulator::plug(QString* error) {
@@ -118,16 +130,11 @@ MeterEmulator::Outcome MeterEmulator::answer(const LinkRequest& request, LinkFra
     m_meter.clearRequests();
     if (result.InterfaceLost())
         return Outcome::Unplug;
-    if (result.TimeOutError() || result.MeterSilent())
+    const std::optional<LinkFrame> frame =
+        LinkRequest::replyFrame(result, reply.address, reply.sequence);
+    if (!frame)
         return Outcome::Silence;
-    if (result.RepeatRequest()) {
-        reply.code = static_cast<std::uint8_t>(LinkCode::Repeat);
-    } else if (result.isErrorFlagged()) {
-        reply.code = static_cast<std::uint8_t>(LinkCode::Refused);
-        reply.payload = result.errorString().toUtf8().left(MaxReasonBytes);
-    } else {
-        reply.payload = result.data();
-    }
+    reply = *frame;
     return Outcome::Reply;
 }
 
@@ -136,13 +143,13 @@ void MeterEmulator::send(const LinkFrame& reply) {
     if (!out.send)
         return;
     if (out.delayMs <= 0) {
-        m_port.write(out.bytes);
+        m_line.write(out.bytes);
         return;
     }
     const int generation = m_port.generation();
     QTimer::singleShot(out.delayMs, this, [this, generation, bytes = out.bytes] {
         if (m_port.isOpen() && m_port.generation() == generation)
-            m_port.write(bytes);
+            m_line.write(bytes);
     });
 }
 

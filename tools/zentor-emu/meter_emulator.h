@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emulated_line.h"
 #include "emulator_port.h"
 #include "pontis/link_frame_decoder.h"
 #include "pontis/link_request.h"
@@ -24,6 +25,8 @@ public:
         QString profile;
         QString definitions; // resolves the profile's memory-map names
         std::uint8_t busAddress = 127;
+        int latencyMs = -1; // -1: as the profile says
+        bool pace = false;  // pace the line at port.line's rate
     };
 
     struct Stats {
@@ -44,6 +47,7 @@ public:
     SimulatedMeter& meter() { return m_meter; }
     const Stats& stats() const { return m_stats; }
     const EmulatorPort& port() const { return m_port; }
+    const EmulatedLine& line() const { return m_line; }
 
 Q_SIGNALS:
     // Lines worth telling whoever runs the emulator: "port PATH", "unplugged WHY".
@@ -63,11 +67,14 @@ private:
     QString unplugCommand(const QStringList& args);
     QString plugCommand();
     QString profileCommand(const QString& line);
+    QString paceCommand(const QStringList& args);
+    void applyLineOptions();
     QString peekCommand(const QStringList& args);
     QString statsCommand() const;
 
     Options m_options;
     EmulatorPort m_port;
+    EmulatedLine m_line;
     SimulatedMeter m_meter;
     LinkFrameDecoder m_decoder;
     WireFaults m_wire;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pontis/link_request.h"
 #include "pontis/simulated_meter.h"
 #include "pontis/transport.h"
 
@@ -7,7 +8,8 @@
 
 namespace orvo {
 
-// The in-process transport: requests go straight to a simulated meter.
+// The in-process transport: requests go straight to a simulated meter, and
+// take as long as the meter's line timing says.
 class SimulatorTransport : public Transport {
 public:
     explicit SimulatorTransport(
@@ -26,6 +28,8 @@ public:
     std::shared_ptr<SimulatedMeter> sharedMeter() const { return m_meter; }
 
 private:
+    PontisReply exchange(const LinkRequest& request);
+
     std::shared_ptr<SimulatedMeter> m_meter;
 };
 
