@@ -61,6 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (meter.ram().size() > SimulatedMeter::MaxImageSize ||
         meter.eeprom().size() > SimulatedMeter::MaxImageSize)
         fuzz::broken("a memory larger than an address reaches");
+    const LineTiming& line = meter.lineTiming();
+    if (line.latencyMs < 0 || line.latencyMs > LineTiming::MaxLatencyMs ||
+        (line.paced() && (line.paceBaud < LineTiming::MinPaceBaud ||
+                          line.paceBaud > LineTiming::MaxPaceBaud || line.bitsPerCharacter < 9)))
+        fuzz::broken("a line timing no profile may give");
     meter.setPowerMode(1);
     for (const std::int64_t ms : {0, 1, 250, 1000, 60000, 86400000})
         meter.advance(ms);

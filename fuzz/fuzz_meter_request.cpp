@@ -1,7 +1,8 @@
 // Arbitrary bytes as what reaches a simulated meter over the serial line
 // (zentor-emu's input): frames decoded as the emulator decodes them, each
 // well-formed request answered by the built-in demo meter, with a fault the
-// first byte arms. Every answer must fit a reply frame, a read that succeeds
+// first byte arms. Every answer must fit a reply frame (as the emulator
+// frames it), a read that succeeds
 // gives exactly the bytes asked for, and no request changes a memory's size.
 
 #include "fuzz_support.h"
@@ -31,6 +32,9 @@ void check(const SimulatedMeter& meter, const LinkRequest& request, const Pontis
         fuzz::broken("an unflagged read with other data than asked for");
     if (meter.ram().size() != ramSize || meter.eeprom().size() != eepromSize)
         fuzz::broken("a request changed the size of a memory");
+    const std::optional<LinkFrame> frame = LinkRequest::replyFrame(reply, 127, 1);
+    if (frame && frame->encode().isEmpty())
+        fuzz::broken("an answer that no reply frame carries");
 }
 
 } // namespace
