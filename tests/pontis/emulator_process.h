@@ -55,6 +55,15 @@ public:
         return {};
     }
 
+    // One figure of the "stats" answer ("requests", "bytesin", ...), or empty.
+    QString stat(const QString& name) {
+        const QString stats = command(QStringLiteral("stats"));
+        for (const QString& word : stats.split(QLatin1Char(' ')))
+            if (word.startsWith(name + QLatin1Char('=')))
+                return word.mid(name.size() + 1);
+        return {};
+    }
+
     // The first event line starting with prefix (already seen or yet to come).
     QString waitFor(const QString& prefix, int ms = WaitMs) {
         const QDeadlineTimer deadline(ms);

@@ -97,13 +97,7 @@ struct SerialFixture {
         return lines;
     }
 
-    QString stat(const QString& name) {
-        const QString stats = emulator.command(QStringLiteral("stats"));
-        for (const QString& word : stats.split(QLatin1Char(' ')))
-            if (word.startsWith(name + QLatin1Char('=')))
-                return word.mid(name.size() + 1);
-        return {};
-    }
+    QString stat(const QString& name) { return emulator.stat(name); }
 };
 
 // Two pseudo-terminals joined at their master sides, like a null-modem cable

@@ -38,15 +38,6 @@ LinkSettings patientSettings() {
     return s;
 }
 
-// The statistic `name` out of the emulator's "stats" answer.
-qint64 stat(test::EmulatorProcess& emulator, const QString& name) {
-    const QString stats = emulator.command(QStringLiteral("stats"));
-    for (const QString& word : stats.split(QLatin1Char(' ')))
-        if (word.startsWith(name + QLatin1Char('=')))
-            return word.mid(name.size() + 1).toLongLong();
-    return -1;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Ask)
@@ -153,11 +144,12 @@ void TestSlowLine::emulatorCountsTheBytesOnTheWire() {
     for (int i = 0; i < 3; ++i)
         QCOMPARE(ask(*transport, Ask::Page).flags(), 0u);
     QCOMPARE(ask(*transport, Ask::LongWrite).flags(), 0u);
-    QCOMPARE(stat(emulator, QStringLiteral("bytesin")), 10 + 3 * 12 + 211);
-    QCOMPARE(stat(emulator, QStringLiteral("bytesout")), 8 + 3 * 24 + 8);
-    QCOMPARE(quint64(stat(emulator, QStringLiteral("bytesin"))), transport->counters().bytesSent);
-    QCOMPARE(quint64(stat(emulator, QStringLiteral("bytesout"))),
-             transport->counters().bytesReceived);
+    const quint64 in = emulator.stat(QStringLiteral("bytesin")).toULongLong();
+    const quint64 out = emulator.stat(QStringLiteral("bytesout")).toULongLong();
+    QCOMPARE(in, quint64(10 + 3 * 12 + 211));
+    QCOMPARE(out, quint64(8 + 3 * 24 + 8));
+    QCOMPARE(in, transport->counters().bytesSent);
+    QCOMPARE(out, transport->counters().bytesReceived);
 }
 
 void TestSlowLine::emulatorRefusesABadLine_data() {

@@ -1,10 +1,21 @@
 #include "emulated_line.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace orvo {
 
 namespace {
+
+// A far end that writes faster than the paced line carries finds the rest
+// lost past this, as a UART's receive buffer overruns.
+constexpr qsizetype MaxInboundQueued = 64 * 1024;
+
+constexpr qint64 Millisecond = 1'000'000;
+// Qt's timers keep whole milliseconds. The last stretch before bytes are due
+// is slept precisely instead, so that an exchange takes the line's time and
+// not up to a millisecond more in each direction.
+constexpr qint64 SleepWithinNs = 2 * Millisecond;
 
 qint64 nanoseconds(std::chrono::nanoseconds t) {
     return static_cast<qint64>(t.count());
@@ -28,11 +39,14 @@ void EmulatedLine::onPortReceived(const QByteArray& bytes) {
         Q_EMIT received(bytes);
         return;
     }
+    if (m_inboundQueued + bytes.size() > MaxInboundQueued)
+        return;
     const qint64 arrival =
         std::max(now(), m_inboundFreeNs) + nanoseconds(m_timing.wireTime(bytes.size()));
     m_inboundFreeNs = arrival;
+    m_inboundQueued += bytes.size();
     m_inbound.push_back({arrival, bytes, 0, m_port.generation()});
-    arm();
+    m_timer.start(0);
 }
 
 void EmulatedLine::write(const QByteArray& bytes) {
@@ -44,7 +58,7 @@ void EmulatedLine::write(const QByteArray& bytes) {
     const qint64 start = std::max(now(), m_outboundFreeNs);
     m_outboundFreeNs = start + nanoseconds(m_timing.wireTime(bytes.size()));
     m_outbound.push_back({start, bytes, 0, m_port.generation()});
-    arm();
+    m_timer.start(0);
 }
 
 // Bytes queued for a port that has been unplugged since are lost with it.
@@ -53,15 +67,28 @@ bool EmulatedLine::current(const Piece& piece) const {
 }
 
 void EmulatedLine::service() {
-    deliverInbound(now());
-    deliverOutbound(now());
-    arm();
+    for (;;) {
+        deliverInbound(now());
+        deliverOutbound(now());
+        const qint64 next = nextDueNs();
+        if (next < 0)
+            return;
+        const qint64 waitNs = next - now();
+        if (waitNs > SleepWithinNs) {
+            // Wakes a little early; the rest is slept above.
+            m_timer.start(int(waitNs / Millisecond) - 1);
+            return;
+        }
+        if (waitNs > 0)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(waitNs));
+    }
 }
 
 void EmulatedLine::deliverInbound(qint64 nowNs) {
     while (!m_inbound.empty() && m_inbound.front().startNs <= nowNs) {
         const Piece piece = std::move(m_inbound.front());
         m_inbound.pop_front();
+        m_inboundQueued -= piece.bytes.size();
         // Serving it may unplug the port or queue a reply: nothing of the
         // queue is held across the signal.
         if (current(piece))
@@ -72,7 +99,7 @@ void EmulatedLine::deliverInbound(qint64 nowNs) {
 // Characters of the piece that have reached the far end by nowNs: the
 // adapter hands each on latencyMs after it crossed the line.
 qsizetype EmulatedLine::dueCharacters(const Piece& piece, qint64 nowNs) const {
-    const qint64 elapsed = nowNs - piece.startNs - qint64(m_timing.latencyMs) * 1'000'000;
+    const qint64 elapsed = nowNs - piece.startNs - qint64(m_timing.latencyMs) * Millisecond;
     if (elapsed < 0)
         return 0;
     if (!m_timing.paced())
@@ -102,27 +129,28 @@ void EmulatedLine::deliverOutbound(qint64 nowNs) {
     }
 }
 
+// When the first `characters` of an outbound piece have reached the far end.
 // The wire time is rounded down; one nanosecond more is never early.
-qint64 EmulatedLine::outboundDueNs(const Piece& piece) const {
-    return piece.startNs + nanoseconds(m_timing.wireTime(piece.sent + 1)) +
-           qint64(m_timing.latencyMs) * 1'000'000 + 1;
+qint64 EmulatedLine::dueNs(const Piece& piece, qsizetype characters) const {
+    return piece.startNs + nanoseconds(m_timing.wireTime(characters)) +
+           qint64(m_timing.latencyMs) * Millisecond + 1;
 }
 
-// Wakes up when the next character is due, in either direction.
-void EmulatedLine::arm() {
+// When bytes are next due in either direction; -1 when none are on the way.
+// An outbound piece is written in steps of a millisecond or more, and its
+// last character on time: the far end needs the frame whole, not each
+// character on its own.
+qint64 EmulatedLine::nextDueNs() const {
     qint64 next = -1;
+    const auto consider = [&next](qint64 t) { next = next < 0 ? t : std::min(next, t); };
     if (!m_inbound.empty())
-        next = m_inbound.front().startNs;
+        consider(m_inbound.front().startNs);
     if (!m_outbound.empty()) {
-        const qint64 out = outboundDueNs(m_outbound.front());
-        next = next < 0 ? out : std::min(next, out);
+        const Piece& piece = m_outbound.front();
+        consider(std::min(dueNs(piece, piece.bytes.size()),
+                          std::max(dueNs(piece, piece.sent + 1), now() + Millisecond)));
     }
-    if (next < 0) {
-        m_timer.stop();
-        return;
-    }
-    const qint64 waitNs = std::max<qint64>(0, next - now());
-    m_timer.start(int((waitNs + 999'999) / 1'000'000));
+    return next;
 }
 
 } // namespace orvo

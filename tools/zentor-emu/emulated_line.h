@@ -48,9 +48,9 @@ private:
     void deliverInbound(qint64 nowNs);
     void deliverOutbound(qint64 nowNs);
     qsizetype dueCharacters(const Piece& piece, qint64 nowNs) const;
-    qint64 outboundDueNs(const Piece& piece) const;
+    qint64 dueNs(const Piece& piece, qsizetype characters) const;
+    qint64 nextDueNs() const;
     bool current(const Piece& piece) const;
-    void arm();
     qint64 now() const { return m_clock.nsecsElapsed(); }
 
     EmulatorPort& m_port;
@@ -60,6 +60,7 @@ private:
     std::deque<Piece> m_inbound, m_outbound;
     // When the line in each direction is free again.
     qint64 m_inboundFreeNs = 0, m_outboundFreeNs = 0;
+    qsizetype m_inboundQueued = 0;
     quint64 m_bytesIn = 0, m_bytesOut = 0;
 };
 
