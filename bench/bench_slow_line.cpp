@@ -6,21 +6,22 @@
 // EEPROM pages read every cycle, on its own timers. The time reported is
 // the GUI thread's busy time per update tick (every event it handled, the
 // tick's and the repaints', but the heartbeat's own). Counters, per tick:
-// stall_ms, the longest gap of a 1 ms heartbeat on the GUI thread's loop
-// over the run; requests and wire_bytes, counted by the emulator; wire_ms,
-// the line time of those bytes; runs, the contiguous runs of memory the
-// tick read (each a request's worth: up to 240 bytes); line_min_ms, the
-// least the line needs for them (one request a run, latency and both
-// frames); tick_ms, the wall time from one tick's end to the next.
+// busy_max_ms, the longest of those busy times; stall_ms, the longest gap
+// of a 1 ms heartbeat on the GUI thread's loop over the run; requests and
+// wire_bytes, counted by the emulator; wire_ms, the line time of those
+// bytes; runs, the contiguous runs of memory the tick read, split into a
+// request's worth (240 bytes) each; line_min_ms, the least the line needs
+// for them (one request a run: the latency and both frames); tick_ms, the
+// wall time from one tick's end to the next.
 //
 // BM_DumpEeprom and BM_Upload: `orvo-cli dump --eeprom` and an upload of a
 // set file that marks the whole EEPROM, run as a user runs them; the time
 // reported is the whole command's. Counters: requests (the emulator's
-// count) against requests_min (one request per 240 bytes, the rest as the
-// command makes them); bulk_ms, the time beyond the same command on one
-// page (process start, definitions, waking and identifying the meter cancel
-// out), against bulk_min_ms, the line's least time for the same difference,
-// and their ratio.
+// count) against requests_min (one request per 240 bytes of a run, writes
+// and reads alike, the rest as the command makes them); bulk_ms, the time
+// beyond the same command on one page (process start, definitions, waking
+// and identifying the meter cancel out), against bulk_min_ms, the line's
+// least time for the same difference, and their ratio.
 //
 // Run from the build folder of a Release build: bench/bench_slow_line
 #include "pontis/emulator_process.h"
@@ -75,14 +76,16 @@ void BM_WindowTick(benchmark::State& state) {
     heartbeat.restart();
     QElapsedTimer wall;
     wall.start();
-    double runs = 0, lineMinMs = 0;
+    double runs = 0, lineMinMs = 0, longestTickMs = 0;
     for (auto _ : state) {
         const qint64 busy = application().busyNs();
         if (!window.runTicks(1)) {
             state.SkipWithError("the window stopped ticking");
             break;
         }
-        state.SetIterationTime(double(application().busyNs() - busy) / 1e9);
+        const double busyMs = double(application().busyNs() - busy) / 1e6;
+        state.SetIterationTime(busyMs / 1e3);
+        longestTickMs = std::max(longestTickMs, busyMs);
         const LineCost least = readCost(contiguousRuns(window.takeReads()), line);
         runs += least.requests;
         lineMinMs += least.ms;
@@ -94,6 +97,7 @@ void BM_WindowTick(benchmark::State& state) {
     const WireCount after = WireCount::of(window.emulator());
     if (!window.messages().isEmpty())
         skip(state, window.messages().join(QStringLiteral(" | ")));
+    state.counters["busy_max_ms"] = longestTickMs;
     state.counters["stall_ms"] = stallMs;
     state.counters["requests"] = double(after.requests - before.requests) / ticks;
     state.counters["wire_bytes"] = double(after.bytes - before.bytes) / ticks;
@@ -159,8 +163,7 @@ void runBulk(benchmark::State& state, const Bulk& bulk, const QString& dataHome)
     const double leastMs = wholeCost.ms - pageCost.ms;
     bulkMs /= double(state.iterations());
     state.counters["requests"] = double(whole.requests);
-    state.counters["requests_min"] =
-        double(page.requests - pageCost.requests + wholeCost.requests);
+    state.counters["requests_min"] = double(page.requests - pageCost.requests + wholeCost.requests);
     state.counters["bulk_ms"] = bulkMs;
     state.counters["bulk_min_ms"] = leastMs;
     state.counters["bulk_ratio"] = bulkMs / leastMs;

@@ -15,9 +15,8 @@ constexpr std::uint8_t BusAddress = 127;
 // Characters of a request and of its reply on the wire, as the serial
 // transport and zentor-emu frame them.
 std::pair<qint64, qint64> exchangeCharacters(qint32 bytes, bool write) {
-    const LinkRequest request =
-        write ? LinkRequest::makeWrite(0, QByteArray(bytes, '\x5a'), false)
-              : LinkRequest::makeRead(0, std::uint8_t(bytes), false, false);
+    const LinkRequest request = write ? LinkRequest::makeWrite(0, QByteArray(bytes, '\x5a'), false)
+                                      : LinkRequest::makeRead(0, std::uint8_t(bytes), false, false);
     PontisReply answer;
     if (!write)
         answer.setData(QByteArray(bytes, '\x5a'));

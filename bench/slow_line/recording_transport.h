@@ -33,6 +33,7 @@ public:
                            bool repeat) override;
     PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override;
     void close() override;
+    QString description() const override { return m_inner->description(); }
 
 private:
     std::unique_ptr<Transport> m_inner;

@@ -40,11 +40,10 @@ SlowWindow::~SlowWindow() {
 }
 
 bool SlowWindow::open(int latencyMs, QString* error) {
-    if (!m_emulator.start({QStringLiteral("--profile"),
-                           programFolder() + QStringLiteral("/zentor-demo.profile"),
-                           QStringLiteral("--pace"), QStringLiteral("--latency"),
-                           QString::number(latencyMs)},
-                          error))
+    if (!m_emulator.start(
+            {QStringLiteral("--profile"), programFolder() + QStringLiteral("/zentor-demo.profile"),
+             QStringLiteral("--pace"), QStringLiteral("--latency"), QString::number(latencyMs)},
+            error))
         return false;
     m_window = std::make_unique<mdiMain>();
     PontisLink* link = m_window->connectionRouter()->link();
