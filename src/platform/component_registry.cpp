@@ -3,6 +3,7 @@
 #include "platform/bounded_file.h"
 #include "platform/file_limits.h"
 #include "platform/paths.h"
+#include "platform/settings_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,15 @@ bool validProgId(const QString& id) {
 } // namespace
 
 QString ComponentRegistry::defaultPath() {
-    return resolvePath(programFolder(), defaultFileName());
+    return resolvePath(installationSettingsFolder(programFolder()), defaultFileName());
+}
+
+QStringList ComponentRegistry::searchPaths() {
+    QStringList paths{defaultPath()};
+    const QString shipped = resolvePath(programFolder(), defaultFileName());
+    if (!paths.contains(shipped))
+        paths << shipped;
+    return paths;
 }
 
 ComponentRegistry::ComponentRegistry(QString path) : m_path(std::move(path)) {}

@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 namespace orvo::platform {
 
@@ -12,8 +13,14 @@ namespace orvo::platform {
 class ComponentRegistry {
 public:
     static QString defaultFileName() { return QStringLiteral("components.reg"); }
-    // The registry of the program folder.
+    // The registry of local additions, which orvo-regsvr writes unless told
+    // otherwise: in the installation's settings folder (/etc/orvo), since the
+    // program folder belongs to the package manager once installed; in a
+    // build folder, the program folder's own.
     static QString defaultPath();
+    // The registries an identifier is looked up in, in order: the local one,
+    // then the program folder's (the plug-ins that ship with the program).
+    static QStringList searchPaths();
 
     explicit ComponentRegistry(QString path);
 

@@ -20,7 +20,17 @@ constexpr int CannotCreate = 429;
 } // namespace
 
 QObject* createObject(const QString& progId) {
-    return createObject(progId, ComponentRegistry::defaultPath());
+    const QStringList registries = ComponentRegistry::searchPaths();
+    for (const QString& path : registries) {
+        ComponentRegistry registry(path);
+        if (!registry.load())
+            cannotCreate(progId, registry.error());
+        if (!registry.library(progId).isEmpty())
+            return createObject(progId, path);
+    }
+    cannotCreate(
+        progId,
+        QStringLiteral("not registered in %1").arg(registries.join(QStringLiteral(" or "))));
 }
 
 QObject* createObject(const QString& progId, const QString& registryPath) {

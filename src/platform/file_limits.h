@@ -18,8 +18,9 @@ inline constexpr qint64 LinkSettings = 64 * KiB;   // pontis.ini
 inline constexpr qint64 UpdateSettings = 64 * KiB; // update.ini
 inline constexpr qint64 MeterProfile = 1 * MiB;    // the simulated meter's profile
 inline constexpr qint64 ComponentRegistry = 1 * MiB;
-inline constexpr qint64 Registry = 1 * MiB;   // registry.ini
-inline constexpr qint64 MeterList = 64 * KiB; // config/Meters.lst
+inline constexpr qint64 Registry = 1 * MiB;       // registry.ini
+inline constexpr qint64 MeterList = 64 * KiB;     // config/Meters.lst
+inline constexpr qint64 InstallMarker = 64 * KiB; // installed.ini
 } // namespace filelimit
 
 } // namespace orvo::platform

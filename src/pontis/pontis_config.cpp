@@ -4,6 +4,7 @@
 #include "platform/file_limits.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "platform/settings_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,18 +68,23 @@ QString applySetting(PontisConfig& c, const Setting& setting) {
 } // namespace
 
 PontisConfig PontisConfig::load(const QString& programFolder) {
-    const QString candidates[] = {
-        platform::dataFolder() + QStringLiteral("/ORVO/") + fileName(),
-        platform::resolvePath(programFolder, fileName()),
-    };
-    for (const QString& path : candidates)
-        if (QFileInfo::exists(path))
-            return read(path);
+    const QStringList candidates = platform::settingsFileCandidates(fileName(), programFolder);
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        PontisConfig config = read(path);
+        config.programFolder = programFolder;
+        config.note = QStringLiteral("Link settings read from %1").arg(path);
+        return config;
+    }
     PontisConfig config;
     config.folder = programFolder;
-    config.note = QStringLiteral("No %1 in %2 or %3: the simulated meter is used")
-                      .arg(fileName(), QFileInfo(candidates[0]).absolutePath(),
-                           QFileInfo(candidates[1]).absolutePath());
+    config.programFolder = programFolder;
+    QStringList folders;
+    for (const QString& path : candidates)
+        folders << QFileInfo(path).absolutePath();
+    config.note = QStringLiteral("No %1 in %2: the simulated meter is used")
+                      .arg(fileName(), folders.join(QStringLiteral(", ")));
     return config;
 }
 
@@ -118,6 +124,13 @@ QString PontisConfig::resolve(const QString& path) const {
     if (path.isEmpty() || QDir::isAbsolutePath(path))
         return path;
     return platform::resolvePath(folder, path);
+}
+
+QString PontisConfig::resolveProfile() const {
+    const QString beside = resolve(profile);
+    if (programFolder.isEmpty() || QDir::isAbsolutePath(profile) || QFileInfo::exists(beside))
+        return beside;
+    return platform::resolvePath(programFolder, profile);
 }
 
 } // namespace orvo

@@ -6,8 +6,8 @@
 namespace orvo {
 
 // The link's own configuration file "pontis.ini": which transport to use and
-// its settings. Looked up in the data folder's "ORVO" folder first, then in
-// the program folder.
+// its settings. Looked up where platform::settingsFileCandidates says, the
+// user's own first.
 struct PontisConfig {
     QString transport = QStringLiteral("simulator"); // "simulator" or "serial"
     QString profile;                                 // simulator: profile file
@@ -18,11 +18,13 @@ struct PontisConfig {
     QString deviceFolder = QStringLiteral("/dev");   // serial: where "auto" finds the tty
     QString folder;                                  // folder the file was read from
     QString path;                                    // the file read; empty when there was none
+    QString programFolder;                           // where the shipped profiles are
     // Why the file cannot be used, naming the file, the line and the word.
     // A link with such a configuration opens nothing: a mistyped file must
     // never quietly become the simulated meter.
     QString error;
-    // Said in the log when no file was found and the default is used.
+    // Said in the log: which file was read, or that none was found and the
+    // default is used.
     QString note;
 
     static QString fileName() { return QStringLiteral("pontis.ini"); }
@@ -33,6 +35,10 @@ struct PontisConfig {
     static PontisConfig parse(const QByteArray& text, const QString& origin);
     // A relative path in the file is relative to the file's folder.
     QString resolve(const QString& path) const;
+    // The profile, relative to the file's folder; a profile that is not
+    // there is one of the program folder's (a pontis.ini in /etc/orvo or the
+    // user's folder names the shipped profile by its name alone).
+    QString resolveProfile() const;
 
     bool operator==(const PontisConfig&) const = default;
 };

@@ -14,8 +14,7 @@ std::unique_ptr<Transport> makeSimulator(const PontisConfig& config, QString* er
     auto meter = std::make_shared<SimulatedMeter>();
     if (!config.profile.isEmpty()) {
         try {
-            loadProfileWithDefinitions(*meter, config.resolve(config.profile),
-                                       programDefinitionsFolder());
+            loadProfileWithDefinitions(*meter, config.resolveProfile(), programDefinitionsFolder());
         } catch (const Error& e) {
             *error = e.description();
             return nullptr;

@@ -150,6 +150,7 @@ void mdiMain::mnuCheckUpdate_Click() {
     if (m_updateCheck->running())
         return;
     m_updateCheck->setKillApplication([this] { closeForUpdate(); });
+    m_updateCheck->setLog([this](const QString& line) { log(line); });
     connect(m_updateCheck, &UpdateCheck::finished, this, &mdiMain::updateCheckFinished,
             Qt::UniqueConnection);
     m_mnuCheckUpdate->setEnabled(false);

@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/settings_files.h"
 #include "shell/desktop_services.h"
 
 #include <QNetworkReply>
@@ -57,7 +58,10 @@ qint32 wholeNumber(const QString& text, const QString& what) {
 // that is no setting of ours, is an error naming the file and the line.
 UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
     Settings s;
-    const QString path = platform::resolvePath(programFolder, settingsFileName());
+    const QString path = platform::findSettingsFile(settingsFileName(), programFolder);
+    if (path.isEmpty())
+        return s;
+    s.path = path;
     const platform::BoundedFile file =
         platform::readBoundedFile(path, platform::filelimit::UpdateSettings);
     if (file.status == platform::BoundedFile::Missing)
@@ -117,6 +121,11 @@ void UpdateCheck::start(const QString& programFolder) {
         return;
     m_programFolder = programFolder;
     m_settings = readSettings(programFolder);
+    if (m_log)
+        m_log(m_settings.path.isEmpty()
+                  ? QStringLiteral("No %1 found: the update server is %2")
+                        .arg(settingsFileName(), m_settings.host)
+                  : QStringLiteral("Update settings read from %1").arg(m_settings.path));
     if (!m_settings.error.isEmpty()) {
         Q_EMIT finished();
         platform::showMessage(QStringLiteral("Couldn't connect to update server: ") +

@@ -14,9 +14,9 @@ namespace orvo {
 // "Check For Updates": asks the update server over HTTP for the newest
 // release number, compares it with the installed release and offers the
 // download. The server's host, port and time-out and the download's address
-// (a page or a package, "download") are read from "update.ini" in the
-// program folder each time a check starts. The whole answer is read, under
-// any HTTP version, in pieces or chunks, after redirects.
+// (a page or a package, "download") are read from "update.ini" (found as
+// platform::findSettingsFile says) each time a check starts. The whole answer
+// is read, under any HTTP version, in pieces or chunks, after redirects.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
         // Where a newer release is fetched; empty: the server's download page.
         QUrl download;
         QString error; // why update.ini cannot be used
+        QString path;  // the file read; empty when there was none
     };
     static QString settingsFileName() { return QStringLiteral("update.ini"); }
     static Settings readSettings(const QString& programFolder);
@@ -36,6 +37,8 @@ public:
 
     // Called after the download's address was handed to a browser.
     void setKillApplication(std::function<void()> kill) { m_kill = std::move(kill); }
+    // Told which settings file each check reads.
+    void setLog(std::function<void(const QString&)> log) { m_log = std::move(log); }
     // Emits finished when the check ends, before its message is shown.
     void start(const QString& programFolder);
     bool running() const { return !m_reply.isNull(); }
@@ -58,6 +61,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     QTimer m_timer;
     std::function<void()> m_kill;
+    std::function<void(const QString&)> m_log;
 };
 
 } // namespace orvo

@@ -1,6 +1,7 @@
 #include "platform/error.h"
 #include "platform/late_binding.h"
 #include "platform/paths.h"
+#include "platform/settings_files.h"
 #include "pontis/pontis_link.h"
 #include "pontis/profile_resolver.h"
 #include "pontis/simulated_meter.h"
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void shippedProfileNamesValuesThroughTheDefinitions();
     void linkOpensTheConfiguredTransport();
     void linkWithoutTransportSaysWhy();
+    void installedLinkReadsTheSettingsFolder();
     void linkWithoutSettingsSaysItSimulates();
 };
 
@@ -336,6 +338,35 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     platform::setDataFolderOverride({});
 }
 
+// Installed: /etc/orvo/pontis.ini names the shipped profile by its name,
+// which is the program folder's; the user's own pontis.ini wins over it.
+void TestSimulatedMeter::installedLinkReadsTheSettingsFolder() {
+    QTemporaryDir root;
+    const QString program = root.filePath("usr/lib/orvo"), etc = root.filePath("etc/orvo");
+    const QString user = root.filePath("home/.config/orvo");
+    platform::setDataFolderOverride(root.filePath("home/.local/share"));
+    platform::setUserSettingsFolderOverride(user);
+    platform::setProgramFolderOverride(program);
+    QVERIFY(test::writeFile(program + "/installed.ini", "settings = ../../../etc/orvo\n"));
+    QVERIFY(test::writeFile(program + "/demo.profile", "ram[0] = 5A\n"));
+    QVERIFY(
+        test::writeFile(etc + "/pontis.ini", "transport = simulator\nprofile = demo.profile\n"));
+    PontisLink installed;
+    QVERIFY(!installed.SetPowerMode(1).isErrorFlagged());
+    QCOMPARE(installed.ReadMemory(QByteArray::fromHex("0000"), 1, true, false).data(),
+             QByteArray::fromHex("5A"));
+    QCOMPARE(installed.takeOpenNote(), "Link settings read from " + etc + "/pontis.ini");
+    QVERIFY(test::writeFile(user + "/pontis.ini", "transport = pigeon\n"));
+    PontisLink users;
+    const PontisReply refused = users.SetPowerMode(1);
+    QVERIFY(refused.isErrorFlagged());
+    QVERIFY2(refused.errorString().startsWith(user + "/pontis.ini line 1: unknown transport"),
+             qPrintable(refused.errorString()));
+    platform::setProgramFolderOverride({});
+    platform::setUserSettingsFolderOverride({});
+    platform::setDataFolderOverride({});
+}
+
 // No pontis.ini anywhere: the simulated meter, and a note for the log that
 // says so; a real transport is never called simulated.
 void TestSimulatedMeter::linkWithoutSettingsSaysItSimulates() {
@@ -353,7 +384,10 @@ void TestSimulatedMeter::linkWithoutSettingsSaysItSimulates() {
     QVERIFY(test::writeFile(program.filePath("pontis.ini"), "transport = simulator\n"));
     PontisLink configured;
     QVERIFY(!configured.SetPowerMode(1).isErrorFlagged());
-    QVERIFY(configured.simulated() && configured.takeOpenNote().isEmpty());
+    QVERIFY(configured.simulated());
+    // The log is told which file was read.
+    QCOMPARE(configured.takeOpenNote(),
+             "Link settings read from " + program.filePath("pontis.ini"));
     platform::setProgramFolderOverride({});
     platform::setDataFolderOverride({});
 }

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTextStream>
@@ -45,6 +46,9 @@ int main(int argc, char** argv) {
         err << "orvo-regsvr: " << libraryPath << " has no " << entry << "\n";
         return 1;
     }
+    // The settings folder of an installation is there; a folder named for a
+    // new registry may not be yet.
+    QDir().mkpath(QFileInfo(registry).absolutePath());
     const QByteArray reg = registry.toUtf8(), lib = libraryPath.toUtf8();
     if (fn(reg.constData(), lib.constData()) != ComponentOk) {
         err << "orvo-regsvr: " << entry << " failed for " << registry << "\n";
