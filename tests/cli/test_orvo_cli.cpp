@@ -75,7 +75,7 @@ void TestOrvoCli::invocation_data() {
     row("read bit clear", {"read", "EnabledBits::SensorError", "--json"}, 0,
         "values/0/value=false");
     row("read case-insensitive", {"read", "co2", "--json"}, 0, "values/0/name=CO2");
-    row("read unknown suggests", {"read", "CalibrationTarge"}, 2,
+    row("read unknown suggests", {"read", "CalibrationTarhet"}, 2,
         "err:did you mean \"CalibrationTarget\"?");
     row("read nothing", {"read"}, 2, "err:read wants one or more names");
     row("write", {"write", "CalibrationTarget=450", "--json"}, 0, "writes/0/readBack=450");
@@ -240,7 +240,7 @@ void TestOrvoCli::saveThenDiff() {
     QVERIFY(writeSetFile(path(QStringLiteral("changed.set")), setFileText(image)));
     const CliRun d = run({QStringLiteral("diff"), path(QStringLiteral("saved.set")),
                           path(QStringLiteral("changed.set")), QStringLiteral("--json")});
-    QCOMPARE(d.status, 0);
+    QCOMPARE(d.status, 1); // different, as diff(1) says it
     const QJsonObject doc = d.json();
     QCOMPARE(test::jsonAt(doc, QStringLiteral("values/0/name")).toString(),
              QStringLiteral("CalibrationTarget"));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,11 @@ struct ProgramRun {
     QByteArray err;
 };
 
-inline ProgramRun runProgram(const QString& program, const QStringList& args,
-                             int timeoutMs = 60000) {
+inline ProgramRun
+runProgram(const QString& program, const QStringList& args, int timeoutMs = 60000,
+           const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(program, args);
     const bool ended = p.waitForFinished(timeoutMs);
     const bool normal = ended && p.exitStatus() == QProcess::NormalExit;

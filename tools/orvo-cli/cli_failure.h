@@ -12,6 +12,13 @@ enum Status : int {
     VerifyFailed = 3, // written, but the meter holds something else
 };
 
+// diff answers as diff(1) and cmp(1) do, so that scripts can branch on it.
+enum DiffStatus : int {
+    Same = 0,
+    Different = 1,
+    Trouble = 2, // usage, a file or the meter that cannot be read
+};
+
 // Ends a command: the one line for standard error and the exit status.
 struct CliFailure {
     int status = MeterFailure;

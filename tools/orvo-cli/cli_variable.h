@@ -4,6 +4,7 @@
 #include "values/variable_format.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace orvo::cli {
@@ -11,6 +12,9 @@ namespace orvo::cli {
 // A memory-map variable the meter offers, with how it is stored and shown.
 struct CliVariable {
     QString name; // as the plug-in lists name it: "CO2", "EnabledBits::AlarmActive"
+    // The other names it answers to: its memory-map name ("CO2Value"), a
+    // bit's name alone ("AlarmActive").
+    QStringList aliases;
     std::shared_ptr<clsMemMapVar> var;
     values::VariableFormat format;
     // Settings are EEPROM numbers and bits; RAM holds readings, and bytes

@@ -92,7 +92,7 @@ bool byteDiffers(const Image& a, const Image& b, qint32 at) {
     return a.marked(at) && a.data[at] != b.data[at];
 }
 
-int diff(CommandContext& c) {
+int compare(CommandContext& c) {
     const qsizetype wanted = c.againstMeter ? 1 : 2;
     if (c.arguments.size() != wanted)
         fail(BadInput, QStringLiteral("diff wants two set files, or one and --meter"));
@@ -139,14 +139,27 @@ int diff(CommandContext& c) {
         ranges.append(QJsonObject{{QStringLiteral("from"), at}, {QStringLiteral("to"), end}});
         at = end;
     }
-    if (named.isEmpty() && ranges.isEmpty())
+    const bool same = named.isEmpty() && ranges.isEmpty();
+    if (same)
         c.out.line(QStringLiteral("No differences"));
     if (c.out.json())
         c.out.document({{QStringLiteral("a"), a.label},
                         {QStringLiteral("b"), b.label},
                         {QStringLiteral("values"), named},
                         {QStringLiteral("bytes"), ranges}});
-    return Done;
+    return same ? Same : Different;
+}
+
+// Whatever stops the comparison is trouble, never "different".
+int diff(CommandContext& c) {
+    try {
+        return compare(c);
+    } catch (CliFailure& failure) {
+        failure.status = Trouble;
+        throw;
+    } catch (const Error& e) {
+        fail(Trouble, e.description());
+    }
 }
 
 } // namespace
@@ -155,7 +168,7 @@ void addDiffCommand(std::vector<Command>& list) {
     list.push_back({QStringLiteral("diff"),
                     QStringLiteral("A [B | --meter]"),
                     QStringLiteral("The differences between two set files, or a set file and the "
-                                   "meter."),
+                                   "meter; status 0 the same, 1 different, 2 trouble."),
                     {},
                     diff});
 }

@@ -5,9 +5,9 @@
 #include "command.h"
 #include "name_match.h"
 #include "platform/error.h"
+#include "platform/standard_options.h"
 
 #include <QCoreApplication>
-#include <cstdio>
 
 using namespace orvo;
 using namespace orvo::cli;
@@ -36,9 +36,18 @@ QString commandName(const QStringList& args) {
     return {};
 }
 
-const Command* findCommand(const QString& name) {
+QStringList commandNames() {
+    QStringList names;
     for (const Command& c : commands())
-        if (c.name == name)
+        names << c.name;
+    return names;
+}
+
+// A command by its name, without regard to case or by its start.
+const Command* findCommand(const QString& name) {
+    const QString found = matchName(name, commandNames()).found;
+    for (const Command& c : commands())
+        if (c.name == found)
             return &c;
     return nullptr;
 }
@@ -63,9 +72,13 @@ QString commandList() {
     for (const Command& c : commands())
         text += QStringLiteral("  %1\n      %2\n")
                     .arg((c.name + QLatin1Char(' ') + c.syntax).trimmed(), c.description);
-    text += QStringLiteral("\n\"orvo-cli COMMAND --help\" shows a command's options.\n"
+    text += QStringLiteral("\nNames of commands, variables and meters match without regard to "
+                           "case and by a\nunique start (\"id\" is identify); a variable also "
+                           "answers to its memory-map name.\n"
+                           "\"orvo-cli COMMAND --help\" shows a command's options.\n"
                            "Exit status: 0 done, 1 meter or link failure, 2 usage or bad "
-                           "input, 3 verify failed.\n");
+                           "input, 3 verify failed;\n"
+                           "diff: 0 the same, 1 different, 2 trouble.\n");
     return text;
 }
 
@@ -78,11 +91,7 @@ void addGlobalOptions(QCommandLineParser& parser) {
         {QStringLiteral("json"), QStringLiteral("Print one JSON document (watch: one per row).")},
     });
     parser.addHelpOption();
-}
-
-void print(const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+    parser.addVersionOption();
 }
 
 int usage(const QString& text) {
@@ -132,24 +141,14 @@ int main(int argc, char** argv) {
         parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do."),
                                      QStringLiteral("COMMAND [arguments]"));
     }
-    const bool parsed = parser.parse(args);
-    if (parser.isSet(QStringLiteral("help"))) {
-        print(parser.helpText() + (command ? QStringLiteral("\n") : commandList()));
-        return Done;
-    }
-    if (!parsed)
-        return usage(parser.errorText());
+    if (const std::optional<int> answered = platform::answerStandardOptions(
+            parser, args, command ? QStringLiteral("\n") : commandList()))
+        return *answered;
     if (!command) {
         if (name.isEmpty())
             return usage(QStringLiteral("No command given"));
-        QStringList names;
-        for (const Command& c : commands())
-            names << c.name;
-        const QString near = nearestName(name, names);
-        return usage(QStringLiteral("Unknown command \"%1\"%2")
-                         .arg(name, near.isEmpty()
-                                        ? QString()
-                                        : QStringLiteral("; did you mean \"%1\"?").arg(near)));
+        return usage(unmatchedText(QStringLiteral("command"), name, matchName(name, commandNames()),
+                                   commandNames()));
     }
     CliOutput out(parser.isSet(QStringLiteral("json")));
     CommandContext context{

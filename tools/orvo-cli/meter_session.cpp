@@ -92,14 +92,10 @@ QString MeterSession::chooseMeterName() const {
         fail(MeterFailure, QStringLiteral("The meter list names no meter"));
     if (m_options.meterName.isEmpty())
         return names.first();
-    const QString name = matchName(m_options.meterName, names);
-    if (!name.isEmpty())
-        return name;
-    const QString near = nearestName(m_options.meterName, names);
-    fail(BadInput,
-         QStringLiteral("Unknown meter \"%1\"%2")
-             .arg(m_options.meterName,
-                  near.isEmpty() ? QString() : QStringLiteral("; did you mean \"%1\"?").arg(near)));
+    const NameMatch match = matchName(m_options.meterName, names);
+    if (match.found.isEmpty())
+        fail(BadInput, unmatchedText(QStringLiteral("meter"), m_options.meterName, match, names));
+    return match.found;
 }
 
 void MeterSession::loadMeterFile() {
@@ -210,7 +206,10 @@ const std::vector<CliVariable>& MeterSession::variables() {
             std::shared_ptr<clsMemMapVar> var(m_meter->checkCompatibility(name).release());
             if (!var)
                 continue;
-            m_variables.push_back({name, var, values::readVariableFormat(var.get(), name)});
+            // A bit shares its word's memory-map name with the other bits.
+            const QString alias = t.prefix.isEmpty() ? var->Name() : name.mid(t.prefix.size());
+            m_variables.push_back({name, alias == name ? QStringList() : QStringList{alias}, var,
+                                   values::readVariableFormat(var.get(), name)});
         }
     }
     m_listed = true;
@@ -218,18 +217,17 @@ const std::vector<CliVariable>& MeterSession::variables() {
 }
 
 const CliVariable& MeterSession::variable(const QString& name) {
+    QList<Nameable> things;
     QStringList names;
-    for (const CliVariable& v : variables())
+    for (const CliVariable& v : variables()) {
+        things.append({v.name, v.aliases});
         names << v.name;
-    const QString found = matchName(name, names);
+    }
+    const NameMatch match = matchName(name, things);
     for (const CliVariable& v : variables())
-        if (!found.isEmpty() && v.name == found)
+        if (!match.found.isEmpty() && v.name == match.found)
             return v;
-    const QString near = nearestName(name, names);
-    fail(BadInput,
-         QStringLiteral("Unknown name \"%1\"%2")
-             .arg(name,
-                  near.isEmpty() ? QString() : QStringLiteral("; did you mean \"%1\"?").arg(near)));
+    fail(BadInput, unmatchedText(QStringLiteral("name"), name, match, names));
 }
 
 QByteArray MeterSession::readBytes(qint32 address, int length, bool ram) {

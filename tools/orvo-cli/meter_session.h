@@ -48,8 +48,9 @@ public:
 
     // The variables the meter offers, disabled functions left out.
     const std::vector<CliVariable>& variables();
-    // A variable by name (case not counted); a bad-input failure naming the
-    // nearest one when there is none.
+    // A variable by name, memory-map name or a bit's own name, without regard
+    // to case or by the start of one name; a bad-input failure naming the
+    // nearest one when there is none, or the candidates when several fit.
     const CliVariable& variable(const QString& name);
 
     QByteArray readBytes(qint32 address, int length, bool ram);

@@ -25,13 +25,38 @@ qsizetype editDistance(const QString& a, const QString& b) {
     return row[std::size_t(b.size())];
 }
 
+// The shown names of the things one of whose names passes fits.
+template <typename Test> QStringList thingsWhere(const QList<Nameable>& things, Test fits) {
+    QStringList shown;
+    for (const Nameable& thing : things)
+        if (fits(thing.shown) || std::any_of(thing.aliases.cbegin(), thing.aliases.cend(), fits))
+            shown << thing.shown;
+    return shown;
+}
+
 } // namespace
 
-QString matchName(const QString& name, const QStringList& names) {
-    for (const QString& candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
-    return {};
+NameMatch matchName(const QString& name, const QList<Nameable>& things) {
+    if (name.isEmpty())
+        return {};
+    for (const Nameable& thing : things)
+        if (thing.shown.compare(name, Qt::CaseInsensitive) == 0)
+            return {thing.shown, {}};
+    QStringList fits = thingsWhere(
+        things, [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    if (fits.isEmpty())
+        fits = thingsWhere(
+            things, [&name](const QString& n) { return n.startsWith(name, Qt::CaseInsensitive); });
+    if (fits.size() == 1)
+        return {fits.front(), {}};
+    return {{}, fits};
+}
+
+NameMatch matchName(const QString& name, const QStringList& shownNames) {
+    QList<Nameable> things;
+    for (const QString& shown : shownNames)
+        things.append({shown, {}});
+    return matchName(name, things);
 }
 
 QString nearestName(const QString& name, const QStringList& names) {
@@ -49,6 +74,17 @@ QString nearestName(const QString& name, const QStringList& names) {
     if (best.isEmpty() || bestDistance > std::max<qsizetype>(2, name.size() / 2))
         return {};
     return best;
+}
+
+QString unmatchedText(const QString& what, const QString& name, const NameMatch& match,
+                      const QStringList& shownNames) {
+    if (match.candidates.size() > 1)
+        return QStringLiteral("Ambiguous %1 \"%2\": %3")
+            .arg(what, name, match.candidates.join(QStringLiteral(", ")));
+    const QString near = nearestName(name, shownNames);
+    return QStringLiteral("Unknown %1 \"%2\"%3")
+        .arg(what, name,
+             near.isEmpty() ? QString() : QStringLiteral("; did you mean \"%1\"?").arg(near));
 }
 
 } // namespace orvo::cli

@@ -2,6 +2,7 @@
 // is one more row and one more run function.
 
 #include "commands.h"
+#include "platform/program_version.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,10 +26,15 @@ constexpr Command Commands[] = {
      orvo::defs::runPlugins},
 };
 
-int usage() {
-    std::fputs("usage: orvo-defs COMMAND ARGS...\n", stderr);
+void printUsage(std::FILE* to) {
+    std::fputs("usage: orvo-defs COMMAND ARGS...\n", to);
     for (const Command& c : Commands)
-        std::fprintf(stderr, "  orvo-defs %s\n", c.usage);
+        std::fprintf(to, "  orvo-defs %s\n", c.usage);
+    std::fputs("  orvo-defs --help | --version\n", to);
+}
+
+int usage() {
+    printUsage(stderr);
     return 2;
 }
 
@@ -40,6 +46,18 @@ int main(int argc, char** argv) {
         args.append(QString::fromLocal8Bit(argv[i]));
     if (args.isEmpty())
         return usage();
+    // Asked for anywhere on the line, help and the version are all that is done.
+    for (const QString& a : args) {
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") ||
+            a == QLatin1String("--help-all")) {
+            printUsage(stdout);
+            return 0;
+        }
+        if (a == QLatin1String("--version") || a == QLatin1String("-v")) {
+            std::printf("orvo-defs %s\n", qPrintable(orvo::platform::programVersion()));
+            return 0;
+        }
+    }
     for (const Command& c : Commands)
         if (args.front() == QLatin1String(c.name))
             return c.run(args.mid(1));

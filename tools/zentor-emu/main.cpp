@@ -1,6 +1,8 @@
 // zentor-emu: a simulated Zentor meter on a serial line, for tests and demos.
 #include "control_channel.h"
 #include "meter_emulator.h"
+#include "platform/standard_options.h"
+#include "platform/program_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -81,11 +83,13 @@ std::optional<MeterEmulator::Options> options(const QCommandLineParser& parser) 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zentor-emu"));
+    QCoreApplication::setApplicationVersion(platform::programVersion());
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Serves a simulated Zentor meter over a serial line. Prints \"port PATH\" once the port "
         "is open; reads commands on stdin, one a line (\"help\" lists them)."));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("profile"), QStringLiteral("Meter profile file."), QStringLiteral("file")},
         {QStringLiteral("definitions"),
@@ -116,7 +120,9 @@ int main(int argc, char* argv[]) {
          QStringLiteral("Run a command at start (repeatable), e.g. -c \"garbage always\"."),
          QStringLiteral("command")},
     });
-    parser.process(app);
+    if (const std::optional<int> answered =
+            platform::answerStandardOptions(parser, QCoreApplication::arguments()))
+        return *answered;
     if (!parser.positionalArguments().isEmpty())
         usage(parser,
               QStringLiteral("unexpected argument ") + parser.positionalArguments().front());
