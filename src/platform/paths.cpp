@@ -33,6 +33,10 @@ void setDataFolderOverride(const QString& folder) {
     g_dataOverride = folder;
 }
 
+bool dataFolderOverridden() {
+    return !g_dataOverride.isEmpty();
+}
+
 QString programFolder() {
     if (!g_programOverride.isEmpty())
         return g_programOverride;

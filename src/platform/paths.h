@@ -8,6 +8,7 @@ namespace orvo::platform {
 // Tests point it elsewhere with setDataFolderOverride.
 QString dataFolder();
 void setDataFolderOverride(const QString& folder);
+bool dataFolderOverridden();
 
 // The program's own folder (where the executable lives); tests point it at a
 // program folder of their own with setProgramFolderOverride.

@@ -34,6 +34,10 @@ QString markedSettingsFolder(const QString& marker, const QString& programFolder
 QString userSettingsFolder() {
     if (!g_userOverride.isEmpty())
         return g_userOverride;
+    // A run whose data folder was pointed elsewhere (a test's) reads no
+    // person's settings either.
+    if (dataFolderOverridden())
+        return dataFolder() + QStringLiteral("/settings");
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/orvo");
 }

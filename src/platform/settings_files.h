@@ -24,7 +24,8 @@ QString findSettingsFile(const QString& name, const QString& programFolder);
 // /etc/orvo once installed (as installed.ini names it, relative to the
 // program folder), the program folder in a build folder.
 QString installationSettingsFolder(const QString& programFolder);
-// The user's settings folder; tests point it elsewhere.
+// The user's settings folder; tests point it elsewhere (with the data folder,
+// or on its own).
 QString userSettingsFolder();
 void setUserSettingsFolderOverride(const QString& folder);
 

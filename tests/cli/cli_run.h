@@ -25,6 +25,8 @@ inline CliRun runCli(const QString& dataFolder, const QStringList& args, int tim
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder);
+    // No settings of the person running the tests.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dataFolder + QStringLiteral("/settings"));
     p.setProcessEnvironment(env);
     p.start(program, args);
     const bool ended = p.waitForFinished(timeoutMs);

@@ -33,12 +33,13 @@ class TestCommandLineConventions : public QObject {
     test::EmulatorProcess m_emu;
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    // No display of any kind, and a data folder of the test's own.
+    // No display of any kind, and data and settings folders of the test's own.
     QProcessEnvironment withoutDisplay() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path(QStringLiteral("data/settings")));
         return env;
     }
     test::CliRun cli(const QStringList& args) {
