@@ -35,8 +35,10 @@ void PontisLink::setTransport(std::unique_ptr<Transport> transport) {
 Transport* PontisLink::transport() {
     if (std::exchange(m_review, false) && m_transport && m_config) {
         const PontisConfig config = PontisConfig::load(platform::programFolder());
-        if (config == *m_config)
+        if (config == *m_config) {
+            m_openNote = config.note; // the log names the file each Connect read
             return m_transport.get();
+        }
         m_transport->close();
         m_transport.reset();
         return open(config);
