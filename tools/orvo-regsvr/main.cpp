@@ -3,8 +3,8 @@
 #include "platform/component_registry.h"
 #include "platform/component_server.h"
 #include "platform/paths.h"
-#include "platform/standard_options.h"
 #include "platform/program_version.h"
+#include "platform/standard_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // zentor-emu: a simulated Zentor meter on a serial line, for tests and demos.
 #include "control_channel.h"
 #include "meter_emulator.h"
-#include "platform/standard_options.h"
 #include "platform/program_version.h"
+#include "platform/standard_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
