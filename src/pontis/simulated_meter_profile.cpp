@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <limits>
 
 namespace orvo {
 
@@ -49,6 +50,16 @@ SimulatedMeter::Fault faultNamed(const QString& name, const QString& where) {
         if (name.compare(QLatin1String(text), Qt::CaseInsensitive) == 0)
             return fault;
     fail(where, QStringLiteral("unknown fault \"%1\"").arg(name));
+}
+
+// How many requests a fault affects: a count, or -1 or "always" until reset.
+int faultCount(const QString& text, const QString& where) {
+    if (text.compare(QLatin1String("always"), Qt::CaseInsensitive) == 0)
+        return -1;
+    const std::int64_t n = number(text, where);
+    if (n < -1 || n > std::numeric_limits<int>::max())
+        fail(where, QStringLiteral("a fault count is a number of requests, -1 or \"always\""));
+    return static_cast<int>(n);
 }
 
 // "ram:16:2:signed" / "eeprom:100:4" or a memory-map name for the resolver.
@@ -222,7 +233,7 @@ void SimulatedMeter::applyProfileLine(const QString& key, const QString& value,
     } else if (k == QLatin1String("fault")) {
         const QStringList w = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         scheduleFault(faultNamed(w.value(0), where),
-                      w.size() > 1 ? static_cast<int>(number(w[1], where)) : 1);
+                      faultCount(w.value(1, QStringLiteral("1")), where));
     } else if (k == QLatin1String("seed")) {
         m_random.seed(static_cast<std::uint32_t>(number(value, where)));
     } else if (k == QLatin1String("latency")) {

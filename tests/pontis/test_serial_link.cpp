@@ -307,6 +307,13 @@ void TestSerialLink::queuedWriteEndsOnceOnTheWire_data() {
                                 << "failed 1792: Outcome unknown: " + lost << "ok peek 12 34";
     QTest::newRow("reply cut short") << "drop always"
                                      << "failed 1792: Outcome unknown: " + lost << "ok peek 12 34";
+    QTest::newRow("the meter's answers lost")
+        << "fault replylost always"
+        << "failed 1792: Outcome unknown: " + lost << "ok peek 12 34";
+    // The line goes as the request arrives: never made, but nothing says so.
+    QTest::newRow("unplugged on the write")
+        << "unplug write"
+        << "failed 1792: Outcome unknown: " + lost << "ok peek 00 00";
 }
 
 void TestSerialLink::queuedWriteEndsOnceOnTheWire() {

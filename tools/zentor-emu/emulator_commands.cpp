@@ -33,7 +33,8 @@ bool countArg(const QStringList& args, int index, int* count) {
 
 const char* const Help =
     "commands: corrupt [N] | drop [N] | mute [N] | garbage [N] | delay MS [N] | "
-    "unplug [N] | plug | fault timeout|repeat|writefail|silent|lost|replylost [N] | "
+    "unplug [N|write|readback] | plug | "
+    "fault timeout|repeat|writefail|silent|lost|replylost [N|always] | "
     "latency MS | pace on|off|RATE [FRAME] | "
     "poke ram|eeprom ADDRESS HEXBYTES | peek ram|eeprom ADDRESS LENGTH | reset | stats | quit";
 
@@ -104,12 +105,22 @@ QString MeterEmulator::wireCommand(WireFaults::Kind kind, const QStringList& w) 
 }
 
 QString MeterEmulator::unplugCommand(const QStringList& w) {
+    const QString when = w.value(1).toLower();
+    if (when == QLatin1String("write")) {
+        m_wire.unplugOnWrite();
+        return ok(w.join(QLatin1Char(' ')));
+    }
+    if (when == QLatin1String("readback")) {
+        m_wire.unplugOnReadBack();
+        return ok(w.join(QLatin1Char(' ')));
+    }
     int after = 0;
     if (w.size() > 1) {
         bool isNumber = false;
         after = w[1].toInt(&isNumber);
         if (!isNumber || after < 0)
-            return failed(QStringLiteral("unplug wants a number of requests"));
+            return failed(QStringLiteral("unplug wants a number of requests, \"write\" or "
+                                         "\"readback\""));
     }
     if (after > 0) {
         m_wire.unplugOnRequest(after);

@@ -87,13 +87,27 @@ void MeterEmulator::onReceived(const QByteArray& bytes) {
     }
 }
 
+namespace {
+
+WireFaults::Request requestKind(const std::optional<LinkRequest>& request) {
+    if (!request)
+        return WireFaults::Request::Other;
+    if (request->code == LinkCode::Read)
+        return WireFaults::Request::Read;
+    if (request->code == LinkCode::Write)
+        return WireFaults::Request::Write;
+    return WireFaults::Request::Other;
+}
+
+} // namespace
+
 void MeterEmulator::serve(const LinkFrame& frame) {
     ++m_stats.requests;
-    if (m_wire.unplugDue()) {
+    const std::optional<LinkRequest> request = LinkRequest::fromFrame(frame);
+    if (m_wire.unplugDue(requestKind(request))) {
         unplug(QStringLiteral("on request"));
         return;
     }
-    const std::optional<LinkRequest> request = LinkRequest::fromFrame(frame);
     if (!request) {
         send(replyTo(frame, LinkCode::BadRequest, QByteArrayLiteral("malformed request")));
         return;

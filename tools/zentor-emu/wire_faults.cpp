@@ -26,10 +26,21 @@ void WireFaults::arm(Kind kind, int count, int delayMs) {
 
 void WireFaults::clear() {
     m_corrupt = m_drop = m_mute = m_garbage = m_delay = m_delayMs = m_unplugIn = 0;
+    m_unplugOnWrite = m_unplugOnReadBack = m_wroteSinceArmed = false;
 }
 
-bool WireFaults::unplugDue() {
-    return m_unplugIn > 0 && --m_unplugIn == 0;
+bool WireFaults::unplugDue(Request request) {
+    bool due = m_unplugIn > 0 && --m_unplugIn == 0;
+    if (m_unplugOnWrite && request == Request::Write) {
+        m_unplugOnWrite = false;
+        due = true;
+    }
+    if (m_unplugOnReadBack && request == Request::Read && m_wroteSinceArmed) {
+        m_unplugOnReadBack = false;
+        due = true;
+    }
+    m_wroteSinceArmed |= request == Request::Write;
+    return due;
 }
 
 bool WireFaults::take(int& armed) {
@@ -75,14 +86,16 @@ WireFaults::Outgoing WireFaults::shape(const QByteArray& frame) {
 }
 
 QString WireFaults::describe() const {
-    return QStringLiteral("corrupt=%1 drop=%2 mute=%3 garbage=%4 delay=%5/%6ms unplug-in=%7")
+    return QStringLiteral("corrupt=%1 drop=%2 mute=%3 garbage=%4 delay=%5/%6ms unplug-in=%7%8%9")
         .arg(m_corrupt)
         .arg(m_drop)
         .arg(m_mute)
         .arg(m_garbage)
         .arg(m_delay)
         .arg(m_delayMs)
-        .arg(m_unplugIn);
+        .arg(m_unplugIn)
+        .arg(m_unplugOnWrite ? QStringLiteral(" unplug-on-write") : QString(),
+             m_unplugOnReadBack ? QStringLiteral(" unplug-on-readback") : QString());
 }
 
 } // namespace orvo
