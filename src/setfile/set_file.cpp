@@ -106,12 +106,13 @@ QByteArray keepIdentity(const QByteArray& data, QByteArray& mask, const QByteArr
     return meter.mid(IdentityAddress, IdentityLength);
 }
 
-QString writtenSoFar(const std::vector<UploadRun>& runs, std::size_t failedRun) {
-    if (failedRun == 0)
-        return QStringLiteral(" (nothing was written to the meter)");
-    const QString next = QStringLiteral("%1").arg(runs[failedRun].address, 4, 16, QLatin1Char('0'));
-    return QStringLiteral(" (written to the meter: %1; nothing from %2 on)")
-        .arg(describeAddresses(runs, failedRun), next.toUpper());
+// Adds one byte to a list of address ranges, joining it to the last range
+// when it follows on.
+void addByte(std::vector<UploadRun>& ranges, qint32 address, char byte) {
+    if (!ranges.empty() && ranges.back().address + ranges.back().bytes.size() == address)
+        ranges.back().bytes += byte;
+    else
+        ranges.push_back({address, QByteArray(1, byte)});
 }
 
 } // namespace
@@ -259,17 +260,33 @@ QByteArray clsSetFile::meterIdentification() const {
     return reply.data();
 }
 
-void clsSetFile::writeRuns(const std::vector<UploadRun>& runs) const {
+// A write whose answer was lost is settled by reading its page back: when
+// the meter holds the run, the upload goes on as if the answer had come.
+// Otherwise the upload stops there, and what the meter then holds is read
+// back: the runs it took, and the failed one too when its answer was lost.
+// What was written stays written.
+void clsSetFile::writeRuns(UploadReport& report) const {
+    const std::vector<UploadRun>& runs = report.runs;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
-        if (reply.isErrorFlagged()) {
-            // What was written stays written: the image shows it too.
-            UploadReport partial;
-            readBack({runs.begin(), runs.begin() + std::ptrdiff_t(i)}, partial);
-            raiseUpload(QStringLiteral("Communication Error: ") + reply.errorString() +
-                        writtenSoFar(runs, i));
+        if (!reply.isErrorFlagged() || (reply.NoAnswer() && meterHolds(runs[i]))) {
+            report.bytesWritten += qint32(runs[i].bytes.size());
+            continue;
         }
+        report.failure = UploadReport::WriteFailure{i, reply};
+        const std::size_t reached = i + (reply.NoAnswer() ? 1 : 0);
+        readBack({runs.begin(), runs.begin() + std::ptrdiff_t(reached)}, report);
+        return;
     }
+    if (!runs.empty())
+        readBack(runs, report);
+}
+
+bool clsSetFile::meterHolds(const UploadRun& run) const {
+    if (m_router->readBackPages({run.address / BlockSize}, false).isErrorFlagged())
+        return false;
+    return m_router->getDataFromMeter(run.address, qint16(run.bytes.size()), false).data() ==
+           run.bytes;
 }
 
 void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& report) const {
@@ -278,19 +295,23 @@ void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& repo
         if (pages.isEmpty() || pages.back() != run.address / BlockSize)
             pages.append(run.address / BlockSize);
     report.readBack = m_router->readBackPages(pages, false);
+    report.readBackDone = true;
     if (report.readBack.isErrorFlagged())
         return;
     for (const UploadRun& run : runs) {
         const QByteArray held =
             m_router->getDataFromMeter(run.address, qint16(run.bytes.size()), false).data();
         for (qsizetype k = 0; k < run.bytes.size(); ++k) {
+            const qint32 address = run.address + qint32(k);
             const quint8 written = quint8(run.bytes[k]);
             const quint8 now = k < held.size() ? quint8(held[k]) : quint8(~written);
-            if (now == written)
+            if (now == written) {
+                addByte(report.held, address, char(now));
                 continue;
+            }
+            addByte(report.other, address, char(now));
             if (report.differences++ == 0)
-                report.firstDifference =
-                    UploadReport::Difference{run.address + qint32(k), written, now};
+                report.firstDifference = UploadReport::Difference{address, written, now};
         }
     }
 }
@@ -318,16 +339,15 @@ UploadReport clsSetFile::uploadPlan(const QString& File) const {
 
 UploadReport clsSetFile::upload(const QString& File) {
     UploadReport report = uploadPlan(File);
-    writeRuns(report.runs);
-    for (const UploadRun& run : report.runs)
-        report.bytesWritten += qint32(run.bytes.size());
-    if (!report.runs.empty())
-        readBack(report.runs, report);
+    writeRuns(report);
     return report;
 }
 
 bool clsSetFile::OpenFile(const QString& File) {
-    return upload(File).hadData;
+    const UploadReport report = upload(File);
+    if (report.failure)
+        raiseUpload(report.failureText());
+    return report.hadData;
 }
 
 } // namespace orvo

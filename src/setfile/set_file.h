@@ -48,11 +48,26 @@ public:
     // image, comparing it with what was written. The meter's serial number
     // (EEPROM 8..11) is never overwritten by another one from the file.
     // Raises orvo::Error (UploadError, "Upload SetFile") when the meter cannot
-    // be read, is of another type, or a write fails.
+    // be read or is of another type. A write that fails ends the upload and
+    // is in the report, with what the meter holds as far as a read-back
+    // tells (OpenFile raises it).
     UploadReport upload(const QString& File);
     // What upload would write (the runs, the serial number kept), refused as
     // upload refuses it, without writing anything.
     UploadReport uploadPlan(const QString& File) const;
+    // Whether the backup at a path can stand for the blocks CreateBackup
+    // would write for the same addresses and size.
+    struct BackupCheck {
+        enum class State { Usable, Missing, Unusable };
+        State state = State::Missing;
+        QString why; // for Unusable: it cannot be read back, or leaves a block out
+    };
+    BackupCheck checkBackup(const QString& File, const QList<qint32>& Addresses, qint32 Size) const;
+    // Renames an unusable backup to File + ".damaged-<date>-<time>" (never
+    // deleting it), so that a new one can be made, and logs it; the new name,
+    // or empty (logged too) when it could not be moved.
+    QString setBackupAside(const QString& File, const QString& why) const;
+
     struct SavedVariable {
         qint32 address = 0;
         int size = 0;
@@ -68,7 +83,8 @@ private:
     std::optional<SetFileImage> backupImage(const QString& file, const QList<qint32>& addresses,
                                             qint32 size, QString* why) const;
     QByteArray meterIdentification() const;
-    void writeRuns(const std::vector<UploadRun>& runs) const;
+    void writeRuns(UploadReport& report) const;
+    bool meterHolds(const UploadRun& run) const;
     void readBack(const std::vector<UploadRun>& runs, UploadReport& report) const;
     void log(const QString& message) const;
 

@@ -66,7 +66,7 @@ void mdiMain::mnuOpen_Click() {
     try {
         const UploadReport report = m_setFile->upload(*path);
         logSetFileCommand(file, QStringLiteral("uploaded"), serial, report, QString());
-        if (report.bytesWritten > 0) {
+        if (report.meterMayHaveChanged()) {
             // The pages written are in the image again: this cycle tells
             // every plug-in that shows them.
             connectionRouter()->UpdateMemoryEvent(false);
@@ -100,7 +100,7 @@ void mdiMain::mnuRestore_Click() {
         logSetFileCommand(file, QStringLiteral("restored"), serial, report, QString());
         platform::showMessage(report.restoreMessage(path));
         // A backup that wrote nothing changed nothing to show.
-        if (report.bytesWritten == 0)
+        if (!report.meterMayHaveChanged())
             return;
         tmrUpdateMem_Timer();
         pluginHandler()->UpdatePlugins(true);
@@ -119,6 +119,11 @@ void mdiMain::logSetFileCommand(const QString& file, const QString& verb, const 
     const QString meter = QStringLiteral(" into meter ") + serial + QStringLiteral(": ");
     if (!report) {
         log(file + QStringLiteral(" not ") + verb + meter + why);
+        return;
+    }
+    // A write that failed says what the meter holds as far as it is known.
+    if (report->failure) {
+        log(file + QStringLiteral(" not wholly ") + verb + meter + report->failureText());
         return;
     }
     if (report->bytesWritten == 0) {

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void identifyOverTheLine();
     void writeReachesTheMeter();
     void readBackThatDiffersIsStatus3();
+    void lineFaultsSayWhatTheMeterMayHold_data();
+    void lineFaultsSayWhatTheMeterMayHold();
     void watchEndsOnUnplugWithRowsKept();
     void saveThenUploadIntoAnotherMeter();
 };
@@ -118,6 +120,78 @@ void TestOrvoCliSerial::readBackThatDiffersIsStatus3() {
              QStringLiteral("ok peek 01 c2 00 05"));
 }
 
+// A write whose answer is lost is settled by reading it back; one that
+// neither an answer nor a read-back settles is "outcome unknown", status 4:
+// the meter may hold it (peek shows which it does).
+void TestOrvoCliSerial::lineFaultsSayWhatTheMeterMayHold_data() {
+    QTest::addColumn<QString>("command"); // upload or write
+    QTest::addColumn<QString>("fault");   // an emulator command
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("error"); // parts of standard error; none: empty
+    QTest::addColumn<bool>("holdsNew");
+    QTest::newRow("upload, answer lost") << "upload"
+                                         << "fault replylost 1" << 0 << QStringList{} << true;
+    QTest::newRow("upload, unplugged on the write")
+        << "upload"
+        << "unplug write" << 4
+        << QStringList{"Couldn't upload setfile: Communication Error: ",
+                       " (outcome unknown at 0020-0027 (no answer, and it could not be read back: "
+                       "Link device lost))"}
+        << false;
+    QTest::newRow("upload, unplugged on the read-back")
+        << "upload"
+        << "unplug readback" << 4
+        << QStringList{"Couldn't verify setfile: the written bytes could not be read back: "
+                       "Link device lost"}
+        << true;
+    QTest::newRow("write, answer lost") << "write"
+                                        << "fault replylost 1" << 0 << QStringList{} << true;
+    QTest::newRow("write, unplugged on the write")
+        << "write"
+        << "unplug write" << 4
+        << QStringList{"AlarmLevel: outcome unknown: the write of 1300 ppm got no answer (",
+                       ") and could not be read back (Lost connection to ORVO interface); the "
+                       "meter may hold 1300 ppm or still 1000 ppm"}
+        << false;
+    QTest::newRow("write, unplugged on the read-back")
+        << "write"
+        << "unplug readback" << 4
+        << QStringList{"AlarmLevel: outcome unknown: the meter took the write of 1300 ppm but "
+                       "could not be read back (Lost connection to ORVO interface)"}
+        << true;
+}
+
+void TestOrvoCliSerial::lineFaultsSayWhatTheMeterMayHold() {
+    QFETCH(QString, command);
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(QStringList, error);
+    QFETCH(bool, holdsNew);
+    const QString tty = QStringLiteral("tty-%1").arg(QTest::currentDataTag()).replace(' ', '-');
+    test::EmulatorProcess emu;
+    QVERIFY(startEmulator(emu, tty));
+    QVERIFY(emu.command("poke eeprom 0x20 00 00 00 00 00 00 03 E8").startsWith("ok"));
+    SetFileImage image{QByteArray(0x30, '\0'), QByteArray(0x30, '\0')};
+    image.data.replace(12, 4, QByteArray::fromHex("00010205"));
+    image.data.replace(0x20, 8, QByteArray::fromHex("01C2000500A80514"));
+    image.mask.replace(0x20, 8, QByteArray(8, '\xFF'));
+    const QString file = m_dir.filePath(tty + ".set");
+    QVERIFY(writeSetFile(file, setFileText(image)));
+    QVERIFY(emu.command(fault).startsWith("ok"));
+    const QStringList args =
+        command == "upload" ? QStringList{"upload", file} : QStringList{"write", "AlarmLevel=1300"};
+    const CliRun r = run(tty, args);
+    QVERIFY2(r.status == status, r.err);
+    QVERIFY2(error.isEmpty() == r.err.isEmpty(), r.err);
+    for (const QString& part : error)
+        QVERIFY2(QString::fromUtf8(r.err).contains(part), r.err);
+    QVERIFY(!r.err.contains("nothing was written"));
+    const QString alarm = holdsNew ? "05 14" : "03 e8";
+    QCOMPARE(emu.command("peek eeprom 0x26 2"), "ok peek " + alarm);
+    if (command == "upload")
+        QCOMPARE(emu.command("peek eeprom 0x20 2"), holdsNew ? "ok peek 01 c2" : "ok peek 00 00");
+}
+
 void TestOrvoCliSerial::watchEndsOnUnplugWithRowsKept() {
     test::EmulatorProcess emu;
     QVERIFY(startEmulator(emu, QStringLiteral("tty2")));
@@ -150,7 +224,7 @@ void TestOrvoCliSerial::watchEndsOnUnplugWithRowsKept() {
     const QList<QByteArray> lines = f.readAll().split('\n');
     QVERIFY(lines.size() >= 5);
     QVERIFY(lines.last().isEmpty()); // no half row
-    QCOMPARE(lines.first(), QByteArray("time,CO2 [ppm]"));
+    QCOMPARE(lines.first(), QByteArray("time,CO2 [ppm]\r"));
 }
 
 void TestOrvoCliSerial::saveThenUploadIntoAnotherMeter() {

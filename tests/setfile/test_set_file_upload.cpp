@@ -8,25 +8,32 @@
 using namespace orvo;
 using Runs = QList<QPair<int, int>>;
 using Fault = SimulatedMeter::Fault;
+using Faults = QList<QPair<Fault, int>>;
 
 Q_DECLARE_METATYPE(Runs)
+Q_DECLARE_METATYPE(Faults)
 
 namespace {
 
-// Lets a given number of writes through, then switches the meter's write
-// fault on: a failure in the middle of an upload.
+// Lets a given number of writes through, then schedules the meter's faults
+// (by default a refusal of every write): a failure in the middle of an upload.
 class FailLaterTransport : public SimulatorTransport {
 public:
-    FailLaterTransport(std::shared_ptr<SimulatedMeter> meter, int writesBeforeFault)
-        : SimulatorTransport(std::move(meter)), m_left(writesBeforeFault) {}
+    using Faults = QList<QPair<Fault, int>>; // kind, count (-1: until reset)
+    FailLaterTransport(std::shared_ptr<SimulatedMeter> meter, int writesBeforeFault,
+                       Faults faults = {{Fault::WriteFail, -1}})
+        : SimulatorTransport(std::move(meter)), m_left(writesBeforeFault),
+          m_faults(std::move(faults)) {}
     PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override {
         if (m_left-- == 0)
-            meter().scheduleFault(Fault::WriteFail, -1);
+            for (const auto& [fault, count] : m_faults)
+                meter().scheduleFault(fault, count);
         return SimulatorTransport::writeMemory(address, data, ram);
     }
 
 private:
     int m_left;
+    Faults m_faults;
 };
 
 // A file of the given size over the meter's own EEPROM, with new values in
@@ -77,6 +84,8 @@ private Q_SLOTS:
     void fileLargerThanTheEeprom();
     void writeFailureNamesWhatWasWritten_data();
     void writeFailureNamesWhatWasWritten();
+    void unansweredWritesAreSettledByReadingBack_data();
+    void unansweredWritesAreSettledByReadingBack();
     void badFilesWriteNothing_data();
     void badFilesWriteNothing();
 };
@@ -257,6 +266,63 @@ void TestSetFileUpload::writeFailureNamesWhatWasWritten() {
         // The image was read back where the meter was written.
         QCOMPARE(f.router.getDataFromMeter(address, qint16(length), false).data(),
                  expected.mid(address, length));
+    }
+}
+
+// A write whose answer was lost may have been made. Read back, it either
+// was (the upload goes on) or was not (the upload stops, saying so); with no
+// read-back either, the outcome is unknown, and never "not written".
+void TestSetFileUpload::unansweredWritesAreSettledByReadingBack_data() {
+    QTest::addColumn<Faults>("faults");   // from the second write on
+    QTest::addColumn<QString>("failure"); // empty: uploaded
+    QTest::addColumn<bool>("unknown");
+    QTest::addColumn<int>("runsHeld"); // in address order
+    const QString noAnswer = "Communication Error: Meter did not answer (";
+    QTest::newRow("answer lost, write made")
+        << Faults{{Fault::ReplyLost, 1}} << QString() << false << 5;
+    QTest::newRow("every answer lost") << Faults{{Fault::ReplyLost, -1}} << QString() << false << 5;
+    QTest::newRow("no answer, not made")
+        << Faults{{Fault::TimeOut, 1}}
+        << noAnswer + "read back: written to the meter: 0020-002F; not written: 0030-003F; "
+                      "nothing from 0044 on)"
+        << false << 1;
+    QTest::newRow("answer lost, then the link")
+        << Faults{{Fault::ReplyLost, 1}, {Fault::InterfaceLost, -1}}
+        << noAnswer + "written to the meter: 0020-002F; outcome unknown at 0030-003F (no answer, "
+                      "and it could not be read back: Link device lost); nothing from 0044 on)"
+        << true << 2;
+}
+
+void TestSetFileUpload::unansweredWritesAreSettledByReadingBack() {
+    QFETCH(Faults, faults);
+    QFETCH(QString, failure);
+    QFETCH(bool, unknown);
+    QFETCH(int, runsHeld);
+    test::SetFileFixture f;
+    f.loadImage();
+    f.router.link()->setTransport(std::make_unique<FailLaterTransport>(f.meter, 1, faults));
+    const QByteArray before = f.meter->eeprom();
+    const SetFileImage image = imageFor(f, 2048, {{0x20, 0x3F}, {0x44, 0x45}, {0x50, 0x6F}});
+    const QString path = writeFile(f, image);
+    const UploadReport report = f.setFile.upload(path);
+    QCOMPARE(report.failureText(), failure);
+    QCOMPARE(report.outcomeUnknown(), unknown);
+    if (failure.isEmpty())
+        QCOMPARE(report.uploadMessage(path), "Setfile \"" + path + "\" uploaded");
+    else
+        QCOMPARE(report.uploadMessage(path), "Couldn't upload setfile: " + failure);
+    const Runs all{{0x20, 16}, {0x30, 16}, {0x44, 2}, {0x50, 16}, {0x60, 16}};
+    for (int i = 0; i < all.size(); ++i) {
+        const auto [address, length] = all[i];
+        const QByteArray& expected = i < runsHeld ? image.data : before;
+        QCOMPARE(f.meter->eeprom().mid(address, length), expected.mid(address, length));
+    }
+    // The contract's member raises what the report says.
+    if (!failure.isEmpty()) {
+        f.meter->resetFaults();
+        f.router.link()->setTransport(std::make_unique<FailLaterTransport>(f.meter, 1, faults));
+        f.meter->poke(false, 0x20, before.mid(0x20, 0x50));
+        QCOMPARE(uploadError(f, path).description(), failure);
     }
 }
 

@@ -10,6 +10,9 @@ enum Status : int {
     MeterFailure = 1, // the meter, the link or a file the meter work needs
     BadInput = 2,     // usage, names, values, files handed in
     VerifyFailed = 3, // written, but the meter holds something else
+    // A write went out and neither its answer nor a read-back says what the
+    // meter holds: it may hold the new value.
+    OutcomeUnknown = 4,
 };
 
 // diff answers as diff(1) and cmp(1) do, so that scripts can branch on it.

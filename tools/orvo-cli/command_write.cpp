@@ -83,6 +83,36 @@ QJsonObject writeJson(const PlannedWrite& w, const QByteArray& after) {
     return o;
 }
 
+// Writes one value and reads it back; what the meter holds afterwards. A
+// write whose answer was lost is settled by the read-back; when that fails
+// too, the meter may hold either value and the command ends with
+// OutcomeUnknown, never with a plain failure.
+QByteArray writeAndReadBack(MeterSession& session, const PlannedWrite& w) {
+    const values::VariableFormat& f = w.variable->format;
+    const PontisReply reply = session.router().WriteData(f.address, w.value.bytes, f.ram);
+    const bool unanswered = reply.isErrorFlagged() && reply.NoAnswer();
+    if (reply.isErrorFlagged() && !unanswered)
+        fail(MeterFailure, QStringLiteral("Communication Error: ") + reply.errorString());
+    QString why;
+    const std::optional<QByteArray> after = session.tryReadBytes(f.address, f.size, f.ram, &why);
+    const QString name = w.variable->name;
+    if (!after && unanswered)
+        fail(OutcomeUnknown,
+             QStringLiteral("%1: outcome unknown: the write of %2 got no answer (%3) and could "
+                            "not be read back (%4); the meter may hold %2 or still %5")
+                 .arg(name, w.value.shown, reply.errorString(), why, shownValue(w.before, f)));
+    if (!after)
+        fail(OutcomeUnknown, QStringLiteral("%1: outcome unknown: the meter took the write of %2 "
+                                            "but could not be read back (%3)")
+                                 .arg(name, w.value.shown, why));
+    if (unanswered && *after == w.before && w.before != w.value.bytes)
+        fail(MeterFailure,
+             QStringLiteral("%1: not written: the write of %2 got no answer (%3), "
+                            "and the meter still holds %4")
+                 .arg(name, w.value.shown, reply.errorString(), shownValue(*after, f)));
+    return *after;
+}
+
 int write(CommandContext& c) {
     if (c.arguments.isEmpty())
         fail(BadInput, QStringLiteral("write wants one or more NAME=VALUE"));
@@ -108,8 +138,7 @@ int write(CommandContext& c) {
             rows.append(writeJson(w, QByteArray()));
             continue;
         }
-        session.writeBytes(f.address, w.value.bytes, f.ram);
-        const QByteArray after = session.readBytes(f.address, f.size, f.ram);
+        const QByteArray after = writeAndReadBack(session, w);
         rows.append(writeJson(w, after));
         if (after != w.value.bytes) {
             CliOutput::error(QStringLiteral("%1: wrote %2, the meter reads back %3")

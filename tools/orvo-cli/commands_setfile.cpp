@@ -64,16 +64,30 @@ int save(CommandContext& c) {
     return Done;
 }
 
+// The window's rule: made once, made again when the one there cannot be
+// used, which is set aside first.
 int backup(CommandContext& c) {
     MeterSession session(c.session);
     session.connect();
     const QString path = session.backupPath();
-    const bool existed = QFileInfo::exists(path);
+    const QList<qint32> addresses = session.backupAddresses();
+    const qint32 size = session.setFileSize();
+    clsSetFile setFile;
+    setFile.ConnectionRouter(&session.router());
+    const clsSetFile::BackupCheck check = setFile.checkBackup(path, addresses, size);
+    using State = clsSetFile::BackupCheck::State;
+    const bool existed = check.state == State::Usable;
+    QString aside;
     if (!existed) {
-        const QList<qint32> addresses = session.backupAddresses();
-        const qint32 size = session.setFileSize();
         if (addresses.isEmpty() || size <= 0)
             fail(MeterFailure, QStringLiteral("This meter type keeps no backup"));
+        if (check.state == State::Unusable) {
+            aside = setFile.setBackupAside(path, check.why);
+            if (aside.isEmpty())
+                fail(MeterFailure, QStringLiteral("The backup %1 cannot be used (%2) and could not "
+                                                  "be set aside")
+                                       .arg(path, check.why));
+        }
         QDir().mkpath(QFileInfo(path).absolutePath());
         QList<qint32> pages{0};
         for (const qint32 a : addresses)
@@ -81,16 +95,19 @@ int backup(CommandContext& c) {
                 pages << pagesOf(a, PageSize);
         session.fillImage(pages, false, progressTo(c.out, QStringLiteral("Reading")));
         c.out.endProgress();
-        clsSetFile setFile;
-        setFile.ConnectionRouter(&session.router());
         setFile.CreateBackup(path, addresses, size);
         if (!QFileInfo::exists(path))
             fail(MeterFailure, QStringLiteral("Couldn't make the backup ") + path);
     }
     c.out.line((existed ? QStringLiteral("Backup exists: ") : QStringLiteral("Backup made: ")) +
                path);
+    if (!aside.isEmpty())
+        c.out.line(QStringLiteral("The one before could not be used (%1): kept as %2")
+                       .arg(check.why, aside));
     if (c.out.json())
-        c.out.document({{QStringLiteral("path"), path}, {QStringLiteral("created"), !existed}});
+        c.out.document({{QStringLiteral("path"), path},
+                        {QStringLiteral("created"), !existed},
+                        {QStringLiteral("setAside"), aside}});
     return Done;
 }
 
@@ -119,7 +136,8 @@ QJsonArray runsJson(const std::vector<UploadRun>& runs) {
 
 // The window's upload of the file (type check, the meter's serial number
 // kept, read-back), or with dryRun only its checks; a meter that holds other
-// bytes than were written ends with VerifyFailed.
+// bytes than were written ends with VerifyFailed, a write or read-back that
+// leaves the meter's bytes unknown with OutcomeUnknown.
 UploadReport uploadFile(MeterSession& session, const QString& path, bool dryRun,
                         const QString& failureWords) {
     session.fillImage({0}, false); // the upload checks the type against page 0
@@ -135,8 +153,11 @@ UploadReport uploadFile(MeterSession& session, const QString& path, bool dryRun,
             e.description() == QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM.");
         fail(fileFault ? BadInput : MeterFailure, failureWords + e.description());
     }
+    if (report.failure)
+        fail(report.outcomeUnknown() ? OutcomeUnknown : MeterFailure,
+             failureWords + report.failureText());
     if (!report.verified())
-        fail(VerifyFailed, report.verifyFailure());
+        fail(report.outcomeUnknown() ? OutcomeUnknown : VerifyFailed, report.verifyFailure());
     return report;
 }
 

@@ -77,7 +77,9 @@ QString commandList() {
                            "answers to its memory-map name.\n"
                            "\"orvo-cli COMMAND --help\" shows a command's options.\n"
                            "Exit status: 0 done, 1 meter or link failure, 2 usage or bad "
-                           "input, 3 verify failed;\n"
+                           "input, 3 verify failed, 4 outcome unknown (neither the meter's\n"
+                           "answer nor a read-back says what it holds: it may hold the new "
+                           "value);\n"
                            "diff: 0 the same, 1 different, 2 trouble.\n");
     return text;
 }

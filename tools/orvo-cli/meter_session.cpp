@@ -1,6 +1,7 @@
 #include "meter_session.h"
 
 #include "cli_failure.h"
+#include "cli_output.h"
 #include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
@@ -32,11 +33,20 @@ constexpr qint32 SerialAddress = 8;
 constexpr int IdentificationTries = 20;
 constexpr int IdentificationPauseMs = 100;
 
+// A file that cannot be read or is damaged ends the command, in the window's
+// words.
 std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName) {
     clsDefintionFileLoader loader;
     loader.setFileName(fileName);
     loader.setStdFileName(stdName);
+    loader.setQuiet(true);
     loader.LoadFile();
+    try {
+        loader.raiseFailure();
+    } catch (const Error& e) {
+        fail(MeterFailure,
+             QStringLiteral("Couldn't load the meter description: ") + e.description());
+    }
     return loader.definitionFile();
 }
 
@@ -125,6 +135,11 @@ void MeterSession::openLink() {
 
 void MeterSession::wake() {
     const PontisReply reply = m_router->ChangePowerMode(m_meter->PowerMode());
+    // Without a pontis.ini the simulated meter answers: a bench that meant
+    // its real meter must not take the simulated one's values for it.
+    const QString note = m_router->link()->takeOpenNote();
+    if (!note.isEmpty())
+        CliOutput::error(note);
     if (reply.isErrorFlagged())
         fail(MeterFailure,
              QStringLiteral("Couldn't connect to ORVO interface: ") + reply.errorString());
@@ -230,21 +245,28 @@ const CliVariable& MeterSession::variable(const QString& name) {
     fail(BadInput, unmatchedText(QStringLiteral("name"), name, match, names));
 }
 
-QByteArray MeterSession::readBytes(qint32 address, int length, bool ram) {
+std::optional<QByteArray> MeterSession::tryReadBytes(qint32 address, int length, bool ram,
+                                                     QString* why) {
     const PontisReply reply = m_router->ReadData(address, quint8(length), ram);
-    if (reply.isErrorFlagged())
-        fail(MeterFailure, failureText(reply));
-    if (reply.data().size() < length)
-        fail(MeterFailure, QStringLiteral("Error: the meter sent %1 of %2 bytes")
-                               .arg(reply.data().size())
-                               .arg(length));
+    if (reply.isErrorFlagged()) {
+        *why = failureText(reply);
+        return std::nullopt;
+    }
+    if (reply.data().size() < length) {
+        *why = QStringLiteral("Error: the meter sent %1 of %2 bytes")
+                   .arg(reply.data().size())
+                   .arg(length);
+        return std::nullopt;
+    }
     return reply.data().left(length);
 }
 
-void MeterSession::writeBytes(qint32 address, const QByteArray& bytes, bool ram) {
-    const PontisReply reply = m_router->WriteData(address, bytes, ram);
-    if (reply.isErrorFlagged())
-        fail(MeterFailure, QStringLiteral("Communication Error: ") + reply.errorString());
+QByteArray MeterSession::readBytes(qint32 address, int length, bool ram) {
+    QString why;
+    const std::optional<QByteArray> bytes = tryReadBytes(address, length, ram, &why);
+    if (!bytes)
+        fail(MeterFailure, why);
+    return *bytes;
 }
 
 QByteArray MeterSession::serialNumber() {

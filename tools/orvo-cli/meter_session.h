@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvo {
@@ -53,8 +54,10 @@ public:
     // nearest one when there is none, or the candidates when several fit.
     const CliVariable& variable(const QString& name);
 
+    // The bytes, or a meter failure.
     QByteArray readBytes(qint32 address, int length, bool ram);
-    void writeBytes(qint32 address, const QByteArray& bytes, bool ram);
+    // The bytes, or nothing with *why in the window's words.
+    std::optional<QByteArray> tryReadBytes(qint32 address, int length, bool ram, QString* why);
     QByteArray serialNumber();
     // The window's first-contact backup of this meter.
     QString backupPath();
