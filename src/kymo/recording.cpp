@@ -9,40 +9,19 @@
 namespace kymo {
 
 bool Recording::open(const QString& path, const QStringList& columns) {
-    close();
-    m_rows = 0;
-    m_error.clear();
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        m_error = m_file.errorString();
-        return false;
-    }
-    return put(line(QStringList{QStringLiteral("Time")} + columns));
+    return m_file.open(path, QStringList{QStringLiteral("Time")} + columns,
+                       orvo::values::CsvFile::Mode::New);
 }
 
 bool Recording::write(const QDateTime& time, const std::vector<double>& values) {
-    if (!isOpen())
-        return false;
     QStringList fields{timeText(time)};
     for (double v : values)
         fields << valueText(v);
-    if (!put(line(fields)))
-        return false;
-    ++m_rows;
-    return true;
-}
-
-bool Recording::put(const QByteArray& bytes) {
-    if (m_file.write(bytes) == bytes.size() && m_file.flush())
-        return true;
-    m_error = m_file.errorString();
-    m_file.close();
-    return false;
+    return m_file.row(fields);
 }
 
 void Recording::close() {
-    if (m_file.isOpen())
-        m_file.close();
+    m_file.close();
 }
 
 QString Recording::fileName(const QString& serial, const QDateTime& start) {
@@ -55,16 +34,7 @@ QString Recording::fileName(const QString& serial, const QDateTime& start) {
 }
 
 QByteArray Recording::line(const QStringList& fields) {
-    QStringList quoted;
-    for (QString f : fields) {
-        if (f.contains(QLatin1Char(',')) || f.contains(QLatin1Char('"')) ||
-            f.contains(QLatin1Char('\n')) || f.contains(QLatin1Char('\r'))) {
-            f.replace(QLatin1String("\""), QLatin1String("\"\""));
-            f = QLatin1Char('"') + f + QLatin1Char('"');
-        }
-        quoted << f;
-    }
-    return quoted.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    return orvo::values::CsvFile::line(fields);
 }
 
 QString Recording::timeText(const QDateTime& time) {

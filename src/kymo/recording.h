@@ -1,7 +1,8 @@
 #pragma once
 
+#include "values/csv_file.h"
+
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -11,7 +12,8 @@ namespace kymo {
 // A CSV file of trend samples: a header naming each column with its unit,
 // then a row per sample (local time in ISO 8601 with its offset, then a
 // value per column, empty where the read failed). Each row is flushed to the
-// file at once, so a crash loses at most the row being written.
+// file at once, so a crash loses at most the row being written. A recording
+// never replaces a file.
 class Recording {
 public:
     Recording() = default;
@@ -25,9 +27,9 @@ public:
     void close();
 
     bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
-    qint64 rows() const { return m_rows; }
-    QString error() const { return m_error; }
+    QString path() const { return m_file.path(); }
+    qint64 rows() const { return m_file.rows(); }
+    QString error() const { return m_file.error(); }
 
     // The file name for a meter and a start time: "<serial>_<yyyyMMdd-HHmmss>.csv",
     // the serial stripped of what a file name cannot hold.
@@ -38,11 +40,7 @@ public:
     static QString valueText(double value);
 
 private:
-    bool put(const QByteArray& bytes);
-
-    QFile m_file;
-    qint64 m_rows = 0;
-    QString m_error;
+    orvo::values::CsvFile m_file;
 };
 
 } // namespace kymo

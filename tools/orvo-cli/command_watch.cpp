@@ -2,12 +2,13 @@
 // lines, until a count is reached or the user stops it.
 #include "cli_failure.h"
 #include "command.h"
-#include "csv_log.h"
 #include "value_json.h"
+#include "values/csv_file.h"
 #include "values/value_text.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRegularExpression>
@@ -81,6 +82,62 @@ bool waitUntil(const QElapsedTimer& clock, qint64 deadlineMs) {
     return false;
 }
 
+// Where --csv puts the rows and how; checked before the meter is woken, so
+// that a command that cannot run leaves every file as it was.
+struct CsvTarget {
+    QString path; // empty: none; "-": standard output
+    values::CsvFile::Mode mode = values::CsvFile::Mode::New;
+};
+
+CsvTarget csvTarget(const CommandContext& c) {
+    CsvTarget t{c.parser.value(QStringLiteral("csv"))};
+    const bool force = c.parser.isSet(QStringLiteral("force"));
+    const bool append = c.parser.isSet(QStringLiteral("append"));
+    if (force && append)
+        fail(BadInput, QStringLiteral("--force replaces the file, --append adds to it: not both"));
+    if (t.path == QLatin1String("-") && c.out.json())
+        fail(BadInput, QStringLiteral("--csv - and --json both want standard output"));
+    if (t.path.isEmpty() || t.path == QLatin1String("-"))
+        return t;
+    t.mode = force    ? values::CsvFile::Mode::Replace
+             : append ? values::CsvFile::Mode::Append
+                      : values::CsvFile::Mode::New;
+    if (t.mode == values::CsvFile::Mode::New && QFileInfo::exists(t.path))
+        fail(BadInput,
+             QStringLiteral("%1 exists: --force replaces it, --append adds the rows to it")
+                 .arg(t.path));
+    return t;
+}
+
+void openCsv(values::CsvFile& csv, const CsvTarget& target, const QStringList& header) {
+    if (target.path.isEmpty())
+        return;
+    const bool opened = target.path == QLatin1String("-")
+                            ? csv.openStandardOutput(header)
+                            : csv.open(target.path, header, target.mode);
+    if (!opened)
+        fail(BadInput, QStringLiteral("Couldn't write %1: %2").arg(target.path, csv.error()));
+}
+
+void writeCsvRow(values::CsvFile& csv, const QStringList& fields) {
+    if (csv.path().isEmpty())
+        return;
+    // A file that cannot take a row ends the run; the rows so far stay.
+    if (!csv.row(fields))
+        fail(MeterFailure, QStringLiteral("Couldn't write %1: %2").arg(csv.path(), csv.error()));
+}
+
+QStringList headerOf(const std::vector<const CliVariable*>& wanted) {
+    QStringList header{QStringLiteral("time")};
+    for (const CliVariable* v : wanted) {
+        const QString unit = v->format.unit;
+        header << (unit.isEmpty() || unit == QLatin1String("-")
+                       ? v->name
+                       : QStringLiteral("%1 [%2]").arg(v->name, unit));
+    }
+    return header;
+}
+
 int watch(CommandContext& c) {
     if (c.arguments.isEmpty())
         fail(BadInput, QStringLiteral("watch wants one or more names"));
@@ -88,19 +145,16 @@ int watch(CommandContext& c) {
     const qint64 count = c.parser.isSet(QStringLiteral("count"))
                              ? parseCount(c.parser.value(QStringLiteral("count")))
                              : -1;
-    CsvLog csv(c.parser.value(QStringLiteral("csv")));
+    const CsvTarget target = csvTarget(c);
     MeterSession session(c.session);
     session.connect();
     std::vector<const CliVariable*> wanted;
-    QStringList header{QStringLiteral("time")};
-    for (const QString& name : c.arguments) {
+    for (const QString& name : c.arguments)
         wanted.push_back(&session.variable(name));
-        const QString unit = wanted.back()->format.unit;
-        header << (unit.isEmpty() || unit == QLatin1String("-")
-                       ? wanted.back()->name
-                       : QStringLiteral("%1 [%2]").arg(wanted.back()->name, unit));
-    }
-    csv.row(header);
+    values::CsvFile csv;
+    openCsv(csv, target, headerOf(wanted));
+    // Rows on standard output are the CSV's alone.
+    const bool showRows = target.path != QLatin1String("-");
     catchStopSignals();
     QElapsedTimer clock;
     clock.start();
@@ -117,10 +171,11 @@ int watch(CommandContext& c) {
             shown << v->name + QLatin1Char('=') + shownValue(bytes, v->format);
             values.insert(v->name, plain);
         }
-        csv.row(fields);
+        writeCsvRow(csv, fields);
         if (c.out.json())
             c.out.document({{QStringLiteral("time"), time}, {QStringLiteral("values"), values}});
-        c.out.line(shown.join(QStringLiteral("  ")));
+        if (showRows)
+            c.out.line(shown.join(QStringLiteral("  ")));
         c.out.flush();
     }
     return Done;
@@ -137,8 +192,14 @@ void addWatchCommand(std::vector<Command>& list) {
            QStringLiteral("time"), QStringLiteral("1s")},
           {QStringLiteral("count"), QStringLiteral("Stop after this many rows."),
            QStringLiteral("n")},
-          {QStringLiteral("csv"), QStringLiteral("Also write the rows to a CSV file."),
-           QStringLiteral("file")}},
+          {QStringLiteral("csv"),
+           QStringLiteral("Also write the rows to a CSV file (\"-\": standard output, "
+                          "instead of the shown rows); an existing file is kept unless "
+                          "--force or --append."),
+           QStringLiteral("file")},
+          {QStringLiteral("force"), QStringLiteral("Replace an existing CSV file.")},
+          {QStringLiteral("append"),
+           QStringLiteral("Add the rows to an existing CSV file with the same columns.")}},
          watch});
 }
 
