@@ -29,10 +29,21 @@ Bytes readBytes(const QString& path) {
     return result;
 }
 
-DefinitionRead toLines(const QByteArray& text) {
+DefinitionRead failed(const QString& error, bool damaged) {
     DefinitionRead read;
+    read.error = error;
+    read.damaged = damaged;
+    return read;
+}
+
+DefinitionRead toLines(const QString& path, const QByteArray& text) {
+    DefinitionRead read;
+    bool truncated = false;
+    read.lines = splitDefinitionLines(text, MaxDefinitionLines, &truncated);
+    if (truncated)
+        return failed(QStringLiteral("%1 has more than %2 lines").arg(path).arg(MaxDefinitionLines),
+                      true);
     read.ok = true;
-    read.lines = splitDefinitionLines(text, MaxDefinitionLines, &read.truncated);
     return read;
 }
 
@@ -41,17 +52,20 @@ DefinitionRead toLines(const QByteArray& text) {
 DefinitionRead readScrambledDefinition(const QString& path) {
     Bytes bytes = readBytes(path);
     if (!bytes.ok || bytes.data.isEmpty())
-        return DefinitionRead{false, bytes.error, {}, false, bytes.tooLarge};
-    return toLines(unscrambleDefinitionBytes(std::move(bytes.data)));
+        return failed(bytes.error, bytes.tooLarge);
+    const QByteArray text = unscrambleDefinitionBytes(std::move(bytes.data));
+    if (!text.endsWith('\n') && !text.endsWith('\r'))
+        return failed(path + QStringLiteral(" is cut short: its last line has no line end"), true);
+    return toLines(path, text);
 }
 
 DefinitionRead readPlainDefinition(const QString& path) {
     Bytes bytes = readBytes(path);
     if (!bytes.ok)
-        return DefinitionRead{false, bytes.error, {}, false, bytes.tooLarge};
+        return failed(bytes.error, bytes.tooLarge);
     if (bytes.data.isEmpty())
         return DefinitionRead{true, {}, {}, false};
-    return toLines(bytes.data);
+    return toLines(path, bytes.data);
 }
 
 } // namespace orvo

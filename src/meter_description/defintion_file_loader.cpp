@@ -1,11 +1,11 @@
 #include "meter_description/defintion_file_loader.h"
 
 #include "meter_description/definition_file.h"
-#include "meter_description/definition_limits.h"
 #include "meter_description/definition_parser.h"
 #include "meter_description/definition_reader.h"
 #include "meter_description/definition_text.h"
 #include "meter_description/functions.h"
+#include "platform/error.h"
 #include "platform/late_binding.h"
 #include "platform/message_box.h"
 
@@ -59,20 +59,25 @@ QString clsDefintionFileLoader::StripComment(const QString& line) {
 QStringList clsDefintionFileLoader::readWithFallback(Reader read, bool plain) {
     for (;;) {
         DefinitionRead result = read(m_fileName);
-        if (result.ok) {
-            if (result.truncated)
-                m_notes.append(QStringLiteral("more than %1 lines; the rest of the file not read")
-                                   .arg(MaxDefinitionLines));
+        if (result.ok)
             return result.lines;
-        }
-        // An oversized file is this meter's file all the same: describing the
+        // A damaged file is this meter's file all the same: describing the
         // meter by the standard file instead would pass unnoticed.
-        if (m_fileName == m_stdFileName || result.tooLarge) {
+        if (m_fileName == m_stdFileName || result.damaged) {
             reportFailure(result.error, plain);
             return result.lines;
         }
         m_fileName = m_stdFileName;
     }
+}
+
+void clsDefintionFileLoader::raiseFailure() const {
+    if (!m_failed)
+        return;
+    const QString why = m_failureDescription.isEmpty()
+                            ? m_fileName + QStringLiteral(": missing or empty")
+                            : m_failureDescription;
+    throw Error(errnum::FileNotFound, QStringLiteral("clsDefintionFileLoader"), why);
 }
 
 void clsDefintionFileLoader::reportFailure(const QString& description, bool plain) {

@@ -46,6 +46,9 @@ public:
     void setQuiet(bool quiet) { m_quiet = quiet; }
     bool failed() const { return m_failed; }
     QString failureDescription() const { return m_failureDescription; }
+    // After a failed load: raises orvo::Error with the failure's description
+    // (naming the file), for callers that stop on it.
+    void raiseFailure() const;
     // What the last load left out, one line of text each ("line 7: ...").
     const QStringList& notes() const { return m_notes; }
 

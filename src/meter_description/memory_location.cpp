@@ -7,6 +7,7 @@
 #include "meter_description/definition_value.h"
 #include "meter_description/definition_var.h"
 #include "meter_description/description_error.h"
+#include "platform/error.h"
 
 namespace orvo {
 
@@ -44,6 +45,30 @@ void requireMemMapAddresses(const clsDefinitionFile& memMap) {
         if (row->varFromName(QStringLiteral("Address")))
             addressOf(*row, valueToText(field(*row, "Name")));
     }
+}
+
+QString nameOfAddress(const clsDefinitionFile* memMap, std::int32_t address, bool ram) {
+    const auto table = memMap ? memMap->table(QStringLiteral("MemMap")) : nullptr;
+    QString inside;
+    for (qsizetype i = 0; table && i < table->rowCount(); ++i) {
+        MemoryLocation l;
+        try {
+            l = memoryLocationFromRow(*table->rowAt(i));
+        } catch (const Error&) {
+            continue;
+        }
+        if (l.ram != ram || address < l.address || address >= l.address + std::int32_t(l.size))
+            continue;
+        if (l.address == address)
+            return l.name;
+        if (inside.isEmpty())
+            inside = l.name;
+    }
+    if (!inside.isEmpty())
+        return inside;
+    return QStringLiteral("%1 0x%2").arg(
+        ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM"),
+        QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
 }
 
 MemoryLocation memoryLocationFromRow(const clsDefinitionTableRow& row) {

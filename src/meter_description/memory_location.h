@@ -24,6 +24,11 @@ struct MemoryLocation {
 // convert raises orvo::Error.
 MemoryLocation memoryLocationFromRow(const clsDefinitionTableRow& row);
 
+// What a person calls the memory at address: the name of the variable of the
+// table "MemMap" that holds it (one starting there first), else "EEPROM
+// 0x0700" or "RAM 0x0010". Rows that do not convert are passed over.
+QString nameOfAddress(const clsDefinitionFile* memMap, std::int32_t address, bool ram);
+
 // Raises orvo::Error naming the row when an "Address" of the table "MemMap"
 // is no address a meter has (a two-byte address: 0 to &HFFFF).
 void requireMemMapAddresses(const clsDefinitionFile& memMap);

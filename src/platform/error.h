@@ -31,6 +31,7 @@ inline constexpr int TypeMismatch = 13;
 inline constexpr int InvalidArgument = 5;
 inline constexpr int NoSuchMember = 438;
 inline constexpr int ObjectRequired = 424;
+inline constexpr int FileNotFound = 53;
 } // namespace errnum
 
 } // namespace orvo

@@ -86,7 +86,11 @@ QObject* clsPluginHandler::setMeter(const QString& MeterName, const QString& Sta
     clsDefintionFileLoader loader;
     loader.setFileName(MeterName);
     loader.setStdFileName(StandardMeterName);
+    loader.setQuiet(true);
     loader.LoadFile();
+    // No meter is described by a file that could not be read: the caller
+    // says why, once.
+    loader.raiseFailure();
     auto meter = std::make_unique<clsMeter>();
     meter->setDefinitionFile(loader.definitionFile());
     meter->setMainClass(m_mainClass);
@@ -114,10 +118,8 @@ void clsPluginHandler::loadPlugins() {
     if (isPluginListCorrupt(*lines))
         return fatal(corruptPluginListMessage());
     const QList<PluginListBlock> blocks = pluginListBlocks(*lines);
-    if (blocks.size() > MaxPluginListEntries)
-        return fatal(unreadablePluginListMessage(
-            m_pluginListPath,
-            QStringLiteral("it names more than %1 plug-ins").arg(MaxPluginListEntries)));
+    if (const QString refusal = pluginListRefusal(blocks); !refusal.isEmpty())
+        return fatal(unreadablePluginListMessage(m_pluginListPath, refusal));
     m_notCreated.clear();
     {
         const BusyGuard busy(m_busy);

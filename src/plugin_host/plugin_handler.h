@@ -34,6 +34,9 @@ public:
     Q_INVOKABLE void MainWindow(QObject* window) { m_mainWindow = window; }
     Q_INVOKABLE QObject* MainWindow() const { return m_mainWindow; }
     Q_INVOKABLE void MainClass(QObject* mainClass) { m_mainClass = mainClass; }
+    // Loads the Meter file (the standard one when it is missing) into a new
+    // meter object; raises orvo::Error naming the file when neither can be
+    // read, or the meter's own is damaged.
     Q_INVOKABLE QObject* setMeter(const QString& MeterName, const QString& StandardMeterName);
     Q_INVOKABLE QObject* MeterSpec() const { return m_meter; }
     Q_INVOKABLE void loadPlugins();

@@ -163,8 +163,7 @@ void mdiMain::returnToIdle() {
 // connect with one message; the program itself goes on.
 void mdiMain::descriptionFailed(const QString& file, const QString& reason) {
     // A reason that names its file already says where.
-    const QString where =
-        reason.startsWith(file + QStringLiteral(": ")) ? QString() : file + QStringLiteral(": ");
+    const QString where = reason.startsWith(file) ? QString() : file + QStringLiteral(": ");
     const QString text = QStringLiteral("Couldn't load the meter description: ") + where + reason;
     log(text);
     platform::showMessage(text);

@@ -64,7 +64,9 @@ private Q_SLOTS:
     void quietLoaderKeepsTheFailure();
     void eachLoadBuildsAFreshFile();
     void plainFilesReadWithTheSameRules();
-    void filesStopAt32768Lines();
+    void filesOverTheLineLimitAreRefused();
+    void aStoredFileCutShortIsRefused_data();
+    void aStoredFileCutShortIsRefused();
     void headsStopAt32767Columns();
 };
 
@@ -332,23 +334,74 @@ void TestDefinitionLoader::plainFilesReadWithTheSameRules() {
     QCOMPARE(describe(*loader.definitionFile()), TypeExampleParsed);
 }
 
-void TestDefinitionLoader::filesStopAt32768Lines() {
+// 32,768 lines, the last the empty one after the final line break, are
+// read; one more and the file is refused, never read in part.
+void TestDefinitionLoader::filesOverTheLineLimitAreRefused() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Long.def");
+    QVERIFY(writeScrambled(dir.filePath("Std.def"), "$Std = yes\n"));
     clsDefintionFileLoader loader;
     loader.setStorage(DefinitionStorage::Scrambled);
     loader.setFileName(path);
-    loader.setStdFileName(path);
+    loader.setStdFileName(dir.filePath("Std.def"));
 
-    QVERIFY(writeScrambled(path, QByteArray(32767, '\n') + "$Last = 1"));
+    QVERIFY(writeScrambled(path, QByteArray(32766, '\n') + "$Last = 1\n"));
     loader.LoadFile();
+    QVERIFY(!loader.failed());
     QCOMPARE(loader.definitionFile()->getValue("Last"), QVariant("1"));
-    QVERIFY(loader.notes().isEmpty());
 
-    QVERIFY(writeScrambled(path, QByteArray(32768, '\n') + "$Last = 1"));
+    RecordingMessageBox box;
+    QVERIFY(writeScrambled(path, QByteArray(32767, '\n') + "$Last = 1\n"));
     loader.LoadFile();
-    QCOMPARE(loader.definitionFile()->getValue("Last"), QVariant(false));
-    QCOMPARE(loader.notes().size(), 1);
+    QVERIFY(loader.failed());
+    QCOMPARE(loader.FileName(), path);
+    QCOMPARE(describe(*loader.definitionFile()), QString());
+    QCOMPARE(box.messages.size(), size_t(1));
+    QCOMPARE(box.messages.front().text,
+             "Couldn't load file!\r\n" + path + " has more than 32768 lines");
+}
+
+// A stored file cut off mid-line (here mid-number: &H0020 becomes &H002)
+// is refused and not replaced by the standard file; every stored file ends
+// its last line. Plain files are hand-written: a missing last line end is
+// theirs to leave out.
+void TestDefinitionLoader::aStoredFileCutShortIsRefused_data() {
+    QTest::addColumn<DefinitionStorage>("storage");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("parsed"); // empty: refused
+    const QByteArray table = "[DefTable T]\nAddress\n&H0010\n&H0020";
+    QTest::newRow("cut mid-line") << DefinitionStorage::Scrambled << table.chopped(1) << "";
+    QTest::newRow("ends with LF") << DefinitionStorage::Scrambled << table + "\n"
+                                  << "[T](Address)[#16][#32]";
+    QTest::newRow("ends with CR") << DefinitionStorage::Scrambled << table + "\r"
+                                  << "[T](Address)[#16][#32]";
+    QTest::newRow("ends with CR LF") << DefinitionStorage::Scrambled << table + "\r\n"
+                                     << "[T](Address)[#16][#32]";
+    QTest::newRow("plain without a last line end")
+        << DefinitionStorage::Plain << table << "[T](Address)[#16][#32]";
+}
+
+void TestDefinitionLoader::aStoredFileCutShortIsRefused() {
+    QFETCH(DefinitionStorage, storage);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, parsed);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Type7.def");
+    QVERIFY(storage == DefinitionStorage::Plain ? writeBytes(path, text)
+                                                : writeScrambled(path, text));
+    QVERIFY(writeScrambled(dir.filePath("TypeStd.def"), "$Std = yes\n"));
+    RecordingMessageBox box;
+    clsDefintionFileLoader loader;
+    loader.setStorage(storage);
+    loader.setFileName(path);
+    loader.setStdFileName(dir.filePath("TypeStd.def"));
+    loader.LoadFile();
+    QCOMPARE(loader.FileName(), path);
+    QCOMPARE(describe(*loader.definitionFile()), parsed);
+    QCOMPARE(loader.failed(), parsed.isEmpty());
+    if (parsed.isEmpty())
+        QCOMPARE(loader.failureDescription(),
+                 path + " is cut short: its last line has no line end");
 }
 
 void TestDefinitionLoader::headsStopAt32767Columns() {

@@ -34,6 +34,8 @@ class TestOrvoDefs : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void scrambleAndUnscrambleRoundTrip();
+    void scrambleEndsTheLastLine_data();
+    void scrambleEndsTheLastLine();
     void dumpPrintsTheParsedFileAsJson();
     void dumpPlainGivesTheSameJson();
     void dumpReportsWhatItSkipped();
@@ -50,11 +52,36 @@ void TestOrvoDefs::scrambleAndUnscrambleRoundTrip() {
     QByteArray text;
     for (int i = 0; i < 600; ++i)
         text += static_cast<char>(i % 256);
+    text += '\n'; // a last line ended, as every stored file's is
     QVERIFY(writeBytes(path("plain.def"), text));
     QCOMPARE(runTool({"scramble", path("plain.def"), path("stored.def")}).exitCode, 0);
     QCOMPARE(test::readFile(path("stored.def")), scrambleDefinitionBytes(text));
     QCOMPARE(runTool({"unscramble", path("stored.def"), path("back.def")}).exitCode, 0);
     QCOMPARE(test::readFile(path("back.def")), text);
+}
+
+// A hand-written file whose last line has no line end gets one, in the
+// file's style, and the program then reads it (and does not take it for a
+// file cut short).
+void TestOrvoDefs::scrambleEndsTheLastLine_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("stored"); // as unscrambled
+    QTest::newRow("LF file") << QByteArray("$A = 1\n$B = 2") << QByteArray("$A = 1\n$B = 2\n");
+    QTest::newRow("CR LF file") << QByteArray("$A = 1\r\n$B = 2")
+                                << QByteArray("$A = 1\r\n$B = 2\r\n");
+}
+
+void TestOrvoDefs::scrambleEndsTheLastLine() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, stored);
+    QVERIFY(writeBytes(path("hand.def"), text));
+    const test::ProgramRun run = runTool({"scramble", path("hand.def"), path("hand-stored.def")});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("the last line had no line end; one was added"), run.err);
+    QCOMPARE(test::readFile(path("hand-stored.def")), scrambleDefinitionBytes(stored));
+    const test::ProgramRun dump = runTool({"dump", path("hand-stored.def")});
+    QCOMPARE(dump.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(dump.out)["variables"].toArray().size(), 2);
 }
 
 void TestOrvoDefs::dumpPrintsTheParsedFileAsJson() {
