@@ -6,11 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvo {
@@ -29,28 +30,80 @@ QString systemError() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The temporary file with the whole text, flushed to disk; empty on failure.
+constexpr int StagingTag = 6; // random characters in a staging file's name
+const QString StagingSuffix = QStringLiteral(".part");
+
+// "path.Ab3xZ9.part": beside the target, so that the rename stays in one
+// file system.
+QString stagingName(const QString& path) {
+    static const char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < StagingTag; ++i)
+        tag += QLatin1Char(Chars[QRandomGenerator::system()->bounded(int(sizeof Chars) - 1)]);
+    return path + QLatin1Char('.') + tag + StagingSuffix;
+}
+
+// Staging files of this target left by a run that crashed before it could
+// remove its own: they are never completed.
+void removeLeftStaging(const QString& path) {
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + QLatin1Char('.');
+    const QDir folder = target.absoluteDir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name.size() == prefix.size() + StagingTag + StagingSuffix.size() &&
+            name.startsWith(prefix) && name.endsWith(StagingSuffix))
+            QFile::remove(folder.filePath(name));
+}
+
+// A new file gets the permissions the user's umask gives any new file; a
+// file that replaces another keeps that one's.
+int createStaging(const QString& path, QString* name) {
+    struct stat existing {};
+    const bool replaces = ::stat(QFile::encodeName(path).constData(), &existing) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = stagingName(path);
+        const int fd = ::open(QFile::encodeName(*name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd >= 0 && replaces)
+            ::fchmod(fd, existing.st_mode & 07777);
+        return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray& text) {
+    qint64 done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, std::size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The staging file with the whole text, flushed to disk; empty on failure.
 QString writeStaging(const QString& path, const QByteArray& text, QString* failure) {
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX.part"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        failed(
-            failure,
-            QStringLiteral("Couldn't create a file next to %1: %2").arg(path, file.errorString()));
+    QString name;
+    const int fd = createStaging(path, &name);
+    if (fd < 0) {
+        failed(failure,
+               QStringLiteral("Couldn't create a file next to %1: %2").arg(path, systemError()));
         return {};
     }
-    const bool written =
-        file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
-    const QString why = file.errorString();
-    file.close();
-    // Permissions as an ordinary new file, not the temporary file's private ones.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const QString why = systemError();
+    ::close(fd);
     if (!written) {
-        QFile::remove(file.fileName());
+        QFile::remove(name);
         failed(failure, QStringLiteral("Couldn't write %1: %2").arg(path, why));
         return {};
     }
-    return file.fileName();
+    return name;
 }
 
 bool convert(const QString& staging, QString* failure) {
@@ -81,6 +134,7 @@ bool moveIntoPlace(const QString& staging, const QString& path, QString* failure
 } // namespace
 
 bool writeSetFile(const QString& path, const QByteArray& text, QString* failure) {
+    removeLeftStaging(path);
     const QString staging = writeStaging(path, text, failure);
     if (staging.isEmpty())
         return false;

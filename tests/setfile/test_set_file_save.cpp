@@ -4,6 +4,7 @@
 #include "set_file_lines.h"
 
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace orvo;
 using test::FakeMemMapVar;
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void unreadableBytesAreNotSaved();
     void failedWritesLeaveTheFolderAsItWas_data();
     void failedWritesLeaveTheFolderAsItWas();
+    void permissionsAsForAnyNewFile_data();
+    void permissionsAsForAnyNewFile();
 };
 
 void TestSetFileSave::keepsEepromVariablesOnce() {
@@ -137,6 +140,38 @@ void TestSetFileSave::failedWritesLeaveTheFolderAsItWas() {
     QCOMPARE(f.files(), before);
     if (!before.isEmpty())
         QCOMPARE(f.read(path), QByteArray("the earlier file"));
+}
+
+// A new set file gets what the user's umask gives every new file; one that
+// replaces another keeps the permissions that one had.
+void TestSetFileSave::permissionsAsForAnyNewFile_data() {
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("earlier"); // the replaced file's mode; 0: none
+    QTest::addColumn<int>("mode");
+    QTest::newRow("umask 022") << 022 << 0 << 0644;
+    QTest::newRow("umask 077") << 077 << 0 << 0600;
+    QTest::newRow("umask 002") << 002 << 0 << 0664;
+    QTest::newRow("replacing a 0640 file") << 022 << 0640 << 0640;
+}
+
+void TestSetFileSave::permissionsAsForAnyNewFile() {
+    QFETCH(int, umask);
+    QFETCH(int, earlier);
+    QFETCH(int, mode);
+    test::SetFileFixture f;
+    f.loadImage();
+    const QString path = f.path(QStringLiteral("mode.set"));
+    if (earlier != 0) {
+        f.write(path, "the earlier file");
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(earlier)) == 0);
+    }
+    const mode_t before = ::umask(mode_t(umask));
+    f.setFile.SaveToFile(path);
+    ::umask(before);
+    struct stat st {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &st) == 0);
+    QCOMPARE(int(st.st_mode & 0777), mode);
+    QCOMPARE(f.files(), QStringList{QStringLiteral("mode.set")});
 }
 
 QTEST_GUILESS_MAIN(TestSetFileSave)
