@@ -37,8 +37,10 @@ constexpr int SettleTicks = 24;
 constexpr int GoodTicks = 4;
 
 // What the program may say when a connection ends: the watchdog's texts,
-// the last reply's error after "Error: ".
-bool programsOwnEnd(const QString& message) {
+// the last reply's error after "Error: ", then maybe a line naming the
+// setting changes not confirmed.
+bool programsOwnEnd(const QString& shown) {
+    const QString message = shown.section(QLatin1Char('\n'), 0, 0);
     static const QStringList texts = {
         QStringLiteral("Lost connection to ORVO interface"),
         QStringLiteral("Lost connection to meter"),

@@ -104,6 +104,8 @@ public:
     const QByteArray& ramImage() const { return m_ram; }
     const QByteArray& eepromImage() const { return m_eeprom; }
     qint32 queuedWriteCount() const { return qint32(m_writes.size()); }
+    // The queued writes not yet done, failed or ended, in the order queued.
+    std::vector<clsQueuedWrite> pendingWrites() const;
     qint32 queuedWriteCapacity() const { return m_writeCapacity; }
 
     // Ends every queued write not yet done, for a connection that ends: each

@@ -6,6 +6,14 @@
 
 namespace orvo {
 
+std::vector<clsQueuedWrite> clsConnectionRouter::pendingWrites() const {
+    std::vector<clsQueuedWrite> pending;
+    for (const std::shared_ptr<clsQueuedWrite>& write : m_writes)
+        if (write->pending())
+            pending.push_back(*write);
+    return pending;
+}
+
 void clsConnectionRouter::endQueuedWrites(const QString& reason) {
     whenIdle([this, reason] { endPendingWrites(reason); });
 }

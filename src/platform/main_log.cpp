@@ -1,6 +1,7 @@
 #include "platform/main_log.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 
 namespace orvo {
@@ -11,8 +12,24 @@ MainLog::~MainLog() {
 
 bool MainLog::open(const QString& path) {
     close();
+    rotate(path);
     m_file.setFileName(path);
     return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+QString MainLog::keptPath(const QString& path, int run) {
+    return path + QLatin1Char('.') + QString::number(run);
+}
+
+// Only logs move: whatever else stands at path is left for open to fail on.
+void MainLog::rotate(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile::remove(keptPath(path, KeptRuns));
+    for (int run = KeptRuns - 1; run >= 1; --run)
+        if (QFile::exists(keptPath(path, run)))
+            QFile::rename(keptPath(path, run), keptPath(path, run + 1));
+    QFile::rename(path, keptPath(path, 1));
 }
 
 namespace {

@@ -18,10 +18,12 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvo {
 
 class clsConnectionRouter;
+class clsQueuedWrite;
 class clsDefinitionFile;
 class clsMeter;
 class clsPluginHandler;
@@ -151,6 +153,7 @@ private:
     void cycleFailed(const PontisReply& reply);
     void startPlugins();
     QString watchdogMessage() const;
+    QString unconfirmedWritesText(const std::vector<clsQueuedWrite>& writes) const;
 
     // The log's lines about the meter: who it is and what was done to it.
     QString meterSerial() const;

@@ -22,8 +22,6 @@
 #include "shell/frm_con_hlp.h"
 #include "shell/status_panel.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 
 namespace orvo {
@@ -137,15 +135,18 @@ bool mdiMain::describeMeter(qint32 typeNumber, int memMapNumber) {
 namespace {
 
 // Loads one definition file; read names the file actually read (the
-// standard one when the numbered one is missing).
+// standard one when the numbered one is missing). A file that cannot be
+// read, or is damaged, raises: the connect ends with one message.
 std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName,
                                                   QString* read) {
     clsDefintionFileLoader loader;
     loader.setFileName(fileName);
     loader.setStdFileName(stdName);
+    loader.setQuiet(true);
     *read = fileName;
     loader.LoadFile();
     *read = loader.FileName();
+    loader.raiseFailure();
     return loader.definitionFile();
 }
 
@@ -225,12 +226,12 @@ void mdiMain::CheckMeterIdentity() {
                            "all problems to customer support at Norvane."),
             QStringLiteral("Warning - This meter is a prototype"), platform::MessageButtons::Ok,
             platform::MessageIcon::Warning);
-    const QString path = m_backupFolder + identityText(b) + QStringLiteral(".set");
-    if (QFileInfo::exists(path))
-        return;
-    createBackup(path);
+    createBackup(m_backupFolder + identityText(b) + QStringLiteral(".set"));
 }
 
+// Made once per meter; made again when the one there cannot be read back or
+// leaves out a block this description keeps (a backup made from a damaged
+// description, or one a crash cut): that one is set aside, never deleted.
 void mdiMain::createBackup(const QString& path) {
     clsMeter* m = meter();
     const auto table = m ? m->table(QStringLiteral("SaveToBackupSetFile")) : nullptr;
@@ -242,8 +243,34 @@ void mdiMain::createBackup(const QString& path) {
     } catch (const Error&) {
         return;
     }
-    if (size > 0)
-        m_setFile->CreateBackup(path, table->rowAddresses(), size);
+    if (size <= 0)
+        return;
+    const QList<qint32> blocks = table->rowAddresses();
+    const clsSetFile::BackupCheck check = m_setFile->checkBackup(path, blocks, size);
+    if (check.state == clsSetFile::BackupCheck::State::Usable)
+        return;
+    if (check.state == clsSetFile::BackupCheck::State::Unusable &&
+        m_setFile->setBackupAside(path, check.why).isEmpty())
+        return;
+    m_setFile->CreateBackup(path, blocks, size);
+}
+
+// The changes the meter may or may not hold, by the names the tabs show:
+// the log names them too, but the user looks at the box.
+QString mdiMain::unconfirmedWritesText(const std::vector<clsQueuedWrite>& writes) const {
+    if (writes.empty())
+        return QString();
+    QStringList names;
+    for (const clsQueuedWrite& w : writes) {
+        const QString name = nameOfAddress(m_memMapFile.get(), w.Address(), w.RAM());
+        if (!names.contains(name))
+            names << name;
+    }
+    const qsizetype n = qsizetype(writes.size());
+    return QStringLiteral("\n%1 setting change%2 not confirmed: %3")
+        .arg(n)
+        .arg(n == 1 ? QStringLiteral(" was") : QStringLiteral("s were"))
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 QString mdiMain::meterSerial() const {
@@ -291,8 +318,8 @@ void mdiMain::tmrError_Timer() {
         message +
         (reason.isEmpty() || message.contains(reason) ? QString()
                                                       : QStringLiteral(" (") + reason + u')'));
-    platform::showMessage(message);
     clsConnectionRouter* router = connectionRouter();
+    platform::showMessage(message + unconfirmedWritesText(router->pendingWrites()));
     router->ChangePowerMode(0);
     router->Disconnect();
     pluginHandler()->KillMeterSpec();

@@ -17,6 +17,7 @@ private Q_SLOTS:
     void stampIsShortDateAndLongTimeWithoutZone_data();
     void stampIsShortDateAndLongTimeWithoutZone();
     void openingEmptiesTheLog();
+    void earlierRunsAreKeptBeside();
     void resolvesCaseInsensitively();
 };
 
@@ -69,6 +70,29 @@ void TestMainLog::openingEmptiesTheLog() {
     // Appending to a closed log writes nothing and does not fail.
     log.append(QStringLiteral("ignored"));
     QCOMPARE(QFileInfo(dir.filePath("main.log")).size(), 0);
+}
+
+// Each open moves the earlier logs one place on: the last five runs stay,
+// the newest first, and the sixth before goes.
+void TestMainLog::earlierRunsAreKeptBeside() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("main.log");
+    for (int run = 1; run <= 7; ++run) {
+        MainLog log;
+        QVERIFY(log.open(path));
+        log.append(QStringLiteral("run %1").arg(run));
+    }
+    const auto runIn = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(f.readAll()).section('\t', 1).trimmed()
+                   : QString();
+    };
+    QCOMPARE(runIn(path), "run 7");
+    for (int kept = 1; kept <= MainLog::KeptRuns; ++kept)
+        QCOMPARE(runIn(MainLog::keptPath(path, kept)), QStringLiteral("run %1").arg(7 - kept));
+    QVERIFY(!QFile::exists(MainLog::keptPath(path, MainLog::KeptRuns + 1)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1 + MainLog::KeptRuns);
 }
 
 void TestMainLog::resolvesCaseInsensitively() {

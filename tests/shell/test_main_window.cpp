@@ -2,6 +2,7 @@
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "pontis/pontis_set_file.h"
+#include "setfile/set_file_text.h"
 #include "shell/status_panel.h"
 #include "shell_fixture.h"
 
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void logOfAWholeRun();
     void connectIdentifiesAndStartsThePlugins();
     void prototypeGetsItsBackupOnce();
+    void aBackupThatCannotBeUsedIsMadeAgain_data();
+    void aBackupThatCannotBeUsedIsMadeAgain();
     void unidentifiedMeterIsNeverIdentified();
     void overrideEEPROMSize_data();
     void overrideEEPROMSize();
@@ -55,6 +58,8 @@ private Q_SLOTS:
     void timersEndWithTheirConnection();
     void brokenDescriptionReturnsToIdle_data();
     void brokenDescriptionReturnsToIdle();
+    void aDamagedTypeFileIsRefused_data();
+    void aDamagedTypeFileIsRefused();
     void menusAndWindowFrame();
     void theLogNamesEveryChangeToAMeter();
     void theMeterTypeChosenLastIsChosenInTheNextRun();
@@ -123,10 +128,13 @@ void TestMainWindow::logOfAWholeRun() {
     QCOMPARE(f.logMessages(), (QStringList{"Started application", Connected,
                                            "Disconnected from meter 0012D687 as the program closes",
                                            "Closed applcation", ""}));
-    // Each entry is date-time, TAB, message, CR LF; the next start empties it.
+    // Each entry is date-time, TAB, message, CR LF; the next start begins a
+    // new one and keeps this run's beside it.
+    const QByteArray firstRun = test::readFile(f.data.path() + "/ORVO/main.log");
     f.window.reset();
     f.window = std::make_unique<mdiMain>();
     QCOMPARE(f.logMessages(), QStringList{"Started application"});
+    QCOMPARE(test::readFile(f.data.path() + "/ORVO/main.log.1"), firstRun);
 }
 
 void TestMainWindow::connectIdentifiesAndStartsThePlugins() {
@@ -184,6 +192,52 @@ void TestMainWindow::prototypeGetsItsBackupOnce() {
     QCOMPARE(QFileInfo(backup).lastModified(), written);
     QCOMPARE(QDir(f.data.path() + "/ORVO/OldSetFiles").entryList(QDir::Files),
              QStringList{"010AFF00.set"});
+}
+
+// A backup that cannot be read back, or that leaves out a block the
+// description keeps (made from a damaged description, say), is set aside,
+// never deleted, and made again; a crash's staging file goes at that write.
+void TestMainWindow::aBackupThatCannotBeUsedIsMadeAgain_data() {
+    QTest::addColumn<QByteArray>("found"); // at the backup's path; empty: nothing
+    QTest::addColumn<QString>("why");      // the log's reason; empty: nothing set aside
+    SetFileImage partial{QByteArray(2048, '\0'), QByteArray(2048, '\0')};
+    partial.mask.replace(0, 32, QByteArray(32, '\xFF'));
+    QTest::newRow("none") << QByteArray() << QString();
+    QTest::newRow("cannot be read") << QByteArray("---SETFILEX4703---\r\nhalf a f") << "line ";
+    QTest::newRow("leaves out a block")
+        << setFileText(partial)
+        << "it leaves out the block at 0020 that the meter's description keeps";
+}
+
+void TestMainWindow::aBackupThatCannotBeUsedIsMadeAgain() {
+    QFETCH(QByteArray, found);
+    QFETCH(QString, why);
+    test::ShellFixture f;
+    const QString backup = f.backupPath("0012D687");
+    QVERIFY(QDir().mkpath(QFileInfo(backup).path()));
+    if (!found.isEmpty())
+        QVERIFY(test::writeFile(backup, found));
+    const QString staging = backup + ".Ab12Cd.part";
+    QVERIFY(test::writeFile(staging, "---SETFILEX4703---\r\n"));
+    f.endSplash();
+    f.connectAndIdentify();
+    QVERIFY(f.window->backupReady());
+    PontisSetFile made;
+    made.ReadSetFile(backup);
+    QVERIFY(made.section(SetFileParser::MaskSection).value_or(QByteArray()).mid(0, 48) ==
+            QByteArray(48, '\xFF'));
+    QVERIFY(!QFileInfo::exists(staging));
+    const QStringList aside =
+        QDir(QFileInfo(backup).path()).entryList({QFileInfo(backup).fileName() + ".damaged-*"});
+    QCOMPARE(aside.size(), why.isEmpty() ? 0 : 1);
+    if (why.isEmpty())
+        return;
+    QCOMPARE(test::readFile(QFileInfo(backup).path() + "/" + aside.front()), found);
+    const QStringList logged =
+        f.logMessages().filter("Backup set file " + backup + " cannot be used (");
+    QCOMPARE(logged.size(), 1);
+    QVERIFY2(logged.front().contains(why) && logged.front().endsWith(", and a new one is made"),
+             qPrintable(logged.front()));
 }
 
 void TestMainWindow::unidentifiedMeterIsNeverIdentified() {
@@ -337,8 +391,11 @@ void TestMainWindow::watchdogReportsALostConnection_data() {
     QTest::newRow("meter falls silent") << int(Fault::Silent) << "Lost connection to meter";
     QTest::newRow("interface lost")
         << int(Fault::InterfaceLost) << "Lost connection to ORVO interface";
-    // A queued write that keeps failing: no link flag, so the reply's text.
-    QTest::newRow("write fails") << int(Fault::WriteFail) << "Error: Write to meter failed";
+    // A queued write that keeps failing: no link flag, so the reply's text,
+    // and the write still pending is named as the tabs name it.
+    QTest::newRow("write fails")
+        << int(Fault::WriteFail)
+        << "Error: Write to meter failed\n1 setting change was not confirmed: AlarmLevel";
 }
 
 void TestMainWindow::watchdogReportsALostConnection() {
@@ -740,6 +797,43 @@ void TestMainWindow::brokenDescriptionReturnsToIdle() {
     QVERIFY(f.window->conHlp() && f.window->conHlp()->isVisible());
     f.window->mnuConnect_Click();
     QVERIFY(f.window->connectDialog() && f.window->connectDialog()->isVisible());
+}
+
+// The meter's own Type file cut mid-line (a copy that stopped) or longer
+// than the format allows: Connect stops with the file and the reason, and
+// neither the standard file nor a backup made from the damaged description
+// stands in for it.
+void TestMainWindow::aDamagedTypeFileIsRefused_data() {
+    QTest::addColumn<int>("keep");       // bytes of the file kept; 0: all
+    QTest::addColumn<int>("emptyLines"); // added at its end
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut mid-line") << 335 << 0 << " is cut short: its last line has no line end";
+    QTest::newRow("over 32768 lines") << 0 << 32768 << " has more than 32768 lines";
+}
+
+void TestMainWindow::aDamagedTypeFileIsRefused() {
+    QFETCH(int, keep);
+    QFETCH(int, emptyLines);
+    QFETCH(QString, reason);
+    QTemporaryDir program;
+    copyProgramFolder(qEnvironmentVariable("ORVO_PROGRAM_DIR"), program.path());
+    test::ShellFixture f(program.path());
+    replaceDefinition(program.path(), "Type258.def", [&](QByteArray text) {
+        return (keep > 0 ? text.left(keep) : text) + QByteArray(emptyLines, '\n');
+    });
+    f.endSplash();
+    f.chooseMeter(0);
+    f.window->tmrConnection_Timer();
+    for (int i = 0; i < 3 && f.window->tmrUpdateMem()->isActive(); ++i)
+        f.tick();
+    const QString shown = "Couldn't load the meter description: " + program.path() +
+                          "/Definitions/Type258.def" + reason;
+    QCOMPARE(f.messages.texts(), QStringList{shown});
+    QCOMPARE(f.logMessages().back(), shown);
+    QVERIFY(!f.window->isConnected());
+    QCOMPARE(f.window->statusPanel(1)->text(), "Disconnected");
+    QVERIFY(!f.window->tmrUpdateMem()->isActive());
+    QVERIFY(QDir(f.data.path() + "/ORVO/OldSetFiles").isEmpty());
 }
 
 void TestMainWindow::menusAndWindowFrame() {
