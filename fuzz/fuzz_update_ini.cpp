@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UpdateCheck::Settings settings;
     if (!fuzz::tolerate([&] { settings = UpdateCheck::readSettings(fuzz::scratchFolder()); }))
         return 0;
-    if (settings.port == 0 || settings.timeoutMs <= 0)
+    if (settings.port == 0 || settings.timeoutMs <= 0 ||
+        (settings.scheme != QLatin1String("http") && settings.scheme != QLatin1String("https")))
         fuzz::broken("an update server setting nobody can use");
     return 0;
 }

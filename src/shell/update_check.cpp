@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <utility>
 
 namespace orvo {
 
@@ -52,6 +53,31 @@ qint32 wholeNumber(const QString& text, const QString& what) {
     return n;
 }
 
+quint16 defaultPort(const QString& scheme) {
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+
+// "update.example" (HTTP) or an address "https://update.example[:port]".
+bool readHost(UpdateCheck::Settings& s, const QString& value, int* port, QString* why) {
+    if (!value.contains(QLatin1String("://"))) {
+        s.host = value;
+        return true;
+    }
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty() || !url.userInfo().isEmpty() ||
+        !(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery()) {
+        *why = QStringLiteral("\"%1\" is no http:// or https:// address of a host").arg(value);
+        return false;
+    }
+    s.scheme = scheme;
+    s.host = url.host();
+    if (url.port() > 0)
+        *port = url.port();
+    return true;
+}
+
 } // namespace
 
 // A missing file keeps the defaults; a file that cannot be read, or a line
@@ -74,14 +100,19 @@ UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
     if (!ini.parse(file.bytes, path, &s.error))
         return s;
     // A port or time-out that is no usable number keeps its default.
+    int port = 0;
     for (const platform::IniFile::Setting& setting : ini.settings()) {
         const QString name = setting.name.toLower();
         const int number = setting.value.toInt();
+        QString why;
         if (name == QLatin1String("host")) {
-            s.host = setting.value;
+            if (!readHost(s, setting.value, &port, &why)) {
+                s.error = ini.where(setting, why);
+                break;
+            }
         } else if (name == QLatin1String("port")) {
             if (number > 0 && number < 65536)
-                s.port = static_cast<quint16>(number);
+                port = number;
         } else if (name == QLatin1String("timeout")) {
             if (number > 0)
                 s.timeoutMs = number;
@@ -96,6 +127,7 @@ UpdateCheck::Settings UpdateCheck::readSettings(const QString& programFolder) {
             break;
         }
     }
+    s.port = port > 0 ? static_cast<quint16>(port) : defaultPort(s.scheme);
     return s;
 }
 
@@ -105,12 +137,13 @@ UpdateCheck::UpdateCheck(QObject* parent) : QObject(parent) {
     m_network.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-// Port 80 stays out of the address, so the Host header is the bare host.
+// The scheme's own port stays out of the address, so the Host header is the
+// bare host.
 QUrl UpdateCheck::serverUrl(const QString& path) const {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_settings.scheme);
     url.setHost(m_settings.host, QUrl::StrictMode);
-    if (m_settings.port != 80)
+    if (m_settings.port != defaultPort(m_settings.scheme))
         url.setPort(m_settings.port);
     url.setPath(path);
     return url;
@@ -145,9 +178,39 @@ void UpdateCheck::start(const QString& programFolder) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    m_body.clear();
+    m_tooLarge = false;
     m_reply = m_network.get(request);
+    // Reads beyond the bound wait for us, and we stop at it.
+    m_reply->setReadBufferSize(MaxAnswerBytes);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &UpdateCheck::onMetaDataChanged);
+    connect(m_reply, &QNetworkReply::readyRead, this, &UpdateCheck::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &UpdateCheck::onReplyFinished);
     m_timer.start(m_settings.timeoutMs);
+}
+
+// An answer that says it is larger than the bound is refused before its body.
+void UpdateCheck::onMetaDataChanged() {
+    const QVariant length =
+        m_reply ? m_reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+    if (length.isValid() && length.toLongLong() > MaxAnswerBytes)
+        refuseLargeAnswer();
+}
+
+void UpdateCheck::onReadyRead() {
+    if (!m_reply)
+        return;
+    m_body += m_reply->read(MaxAnswerBytes + 1 - m_body.size());
+    if (m_body.size() > MaxAnswerBytes)
+        refuseLargeAnswer();
+}
+
+// Aborting ends the reply, and its end ends the check.
+void UpdateCheck::refuseLargeAnswer() {
+    m_tooLarge = true;
+    m_body.clear();
+    if (m_reply)
+        m_reply->abort();
 }
 
 // The check is over: the reply is ours to read and then to let go.
@@ -167,7 +230,11 @@ void UpdateCheck::onReplyFinished() {
     if (!reply)
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray body = reply->readAll();
+    if (!m_tooLarge) {
+        m_body += reply->read(MaxAnswerBytes + 1 - m_body.size());
+        m_tooLarge = m_body.size() > MaxAnswerBytes;
+    }
+    const QByteArray body = std::exchange(m_body, QByteArray());
     const QString transport = reply->errorString();
     QString error = reply->error() != QNetworkReply::NoError ? transport : QString();
     // A connection closed early is not always reported: part of a number
@@ -177,13 +244,15 @@ void UpdateCheck::onReplyFinished() {
         error = QStringLiteral("the answer ended after %1 of %2 bytes")
                     .arg(body.size())
                     .arg(length.toLongLong());
+    if (m_tooLarge)
+        error = QStringLiteral("the answer is larger than %1 KiB").arg(MaxAnswerBytes / 1024);
     Q_EMIT finished();
-    if (!status.isValid()) {
+    if (!status.isValid() && !m_tooLarge) {
         // No answer at all: refused, unreachable, cut off.
         platform::showMessage(QStringLiteral("Check for update failed: ") + transport);
         return;
     }
-    examine(status.toInt(), body, error);
+    examine(status.isValid() ? status.toInt() : HttpOk, body, error);
 }
 
 void UpdateCheck::onTimeout() {

@@ -11,16 +11,20 @@ class QNetworkReply;
 
 namespace orvo {
 
-// "Check For Updates": asks the update server over HTTP for the newest
-// release number, compares it with the installed release and offers the
-// download. The server's host, port and time-out and the download's address
-// (a page or a package, "download") are read from "update.ini" (found as
+// "Check For Updates": asks the update server over HTTP or HTTPS for the
+// newest release number, compares it with the installed release and offers
+// the download. The server's host (a bare name for HTTP, or an address
+// "https://host"), port and time-out and the download's address (a page or a
+// package, "download") are read from "update.ini" (found as
 // platform::findSettingsFile says) each time a check starts. The whole answer
-// is read, under any HTTP version, in pieces or chunks, after redirects.
+// is read, under any HTTP version, in pieces or chunks, after redirects, up to
+// MaxAnswerBytes: a version file is a few bytes, and a larger answer is
+// refused as soon as it is seen to be larger.
 class UpdateCheck : public QObject {
     Q_OBJECT
 public:
     struct Settings {
+        QString scheme = QStringLiteral("http");
         QString host = QStringLiteral("update.norvane.example");
         quint16 port = 80;
         int timeoutMs = 15000;
@@ -32,6 +36,7 @@ public:
     static QString settingsFileName() { return QStringLiteral("update.ini"); }
     static Settings readSettings(const QString& programFolder);
     static constexpr int MaxRedirects = 5;
+    static constexpr qint64 MaxAnswerBytes = 64 * 1024;
 
     explicit UpdateCheck(QObject* parent = nullptr);
 
@@ -49,6 +54,9 @@ Q_SIGNALS:
 private:
     QUrl serverUrl(const QString& path) const;
     void onReplyFinished();
+    void onReadyRead();
+    void onMetaDataChanged();
+    void refuseLargeAnswer();
     void onTimeout();
     QNetworkReply* takeReply();
     void examine(int status, const QByteArray& body, const QString& transferError);
@@ -59,6 +67,8 @@ private:
     QString m_programFolder;
     QNetworkAccessManager m_network;
     QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    bool m_tooLarge = false;
     QTimer m_timer;
     std::function<void()> m_kill;
     std::function<void(const QString&)> m_log;

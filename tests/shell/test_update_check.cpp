@@ -10,6 +10,11 @@
 #include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -118,6 +123,9 @@ private Q_SLOTS:
     void answers();
     void closedPortReportsTheSocketError();
     void silentServerTimesOut();
+    void aLargeAnswerIsNotReadToItsEnd();
+    void httpsWithTheServersCertificate_data();
+    void httpsWithTheServersCertificate();
     void newerVersionOpensTheDownloadAndCloses_data();
     void newerVersionOpensTheDownloadAndCloses();
     void theMenuWaitsForTheCheck();
@@ -179,6 +187,14 @@ void TestUpdateCheck::answers_data() {
                                         "The version data is not a whole number: \"99999999999\"";
     QTest::newRow("cut off in the body")
         << Answer{{"HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n101"}, true} << none << NotReceived;
+    // A version file is a few bytes: 64 KiB pass, more do not.
+    const QString tooLarge = NotReceived + "the answer is larger than 64 KiB";
+    QTest::newRow("64 KiB") << Answer{{ok(QByteArray(65533, ' ') + "101")}} << none << Question;
+    QTest::newRow("a byte more, no length given")
+        << Answer{{"HTTP/1.1 200 OK\r\n\r\n" + QByteArray(65534, ' ') + "101"}, true} << none
+        << tooLarge;
+    QTest::newRow("a length of 1 GiB announced")
+        << Answer{{"HTTP/1.1 200 OK\r\nContent-Length: 1073741824\r\n\r\n101"}} << none << tooLarge;
 }
 
 void TestUpdateCheck::answers() {
@@ -225,6 +241,94 @@ void TestUpdateCheck::silentServerTimesOut() {
     QCOMPARE(messages.texts(),
              QStringList{"Check for update failed: the update server did not answer within 0.3 "
                          "seconds"});
+}
+
+// A server that streams an endless answer (up to 1 GiB) as fast as it is
+// taken: the check stops taking it at the bound.
+void TestUpdateCheck::aLargeAnswerIsNotReadToItsEnd() {
+    test::MessageRecorder messages;
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    constexpr qint64 Endless = qint64(1) << 30;
+    qint64 sent = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        const QByteArray chunk(64 * 1024, '1');
+        const auto more = [socket, chunk, &sent] {
+            while (sent < Endless && socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * chunk.size())
+                sent += socket->write(chunk);
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, more] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n");
+            more();
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+    });
+    run(server.serverPort(), 20000);
+    QCOMPARE(messages.texts(), QStringList{NotReceived + "the answer is larger than 64 KiB"});
+    // What the kernel's buffers held at most: far from the whole answer.
+    QVERIFY2(sent < 64 * 1024 * 1024, qPrintable(QString::number(sent)));
+}
+
+// An https:// address in update.ini is asked over TLS, and the server's
+// certificate is checked: trusted, the check goes through; not, it fails
+// before anything is read.
+void TestUpdateCheck::httpsWithTheServersCertificate_data() {
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("message"); // its start when ending in ": "
+    QTest::newRow("trusted") << true << Question;
+    QTest::newRow("not trusted") << false << "Check for update failed: ";
+}
+
+void TestUpdateCheck::httpsWithTheServersCertificate() {
+    QFETCH(bool, trusted);
+    QFETCH(QString, message);
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    QFile certFile(QString::fromUtf8(TEST_TLS_DIR "/server.crt"));
+    QFile keyFile(QString::fromUtf8(TEST_TLS_DIR "/server.key"));
+    QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&certFile, QSsl::Pem);
+    QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
+    serving.setLocalCertificate(certificate);
+    serving.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa, QSsl::Pem));
+    QSslServer server;
+    server.setSslConfiguration(serving);
+    QList<QByteArray> requests;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection())
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &requests] {
+                requests << socket->readAll();
+                socket->write(ok("101"));
+            });
+    });
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    if (trusted) {
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    test::MessageRecorder messages;
+    QFile ini(m_program.filePath("update.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("host = https://127.0.0.1:%1\n").arg(server.serverPort()).toLatin1());
+    ini.close();
+    UpdateCheck check;
+    QSignalSpy done(&check, &UpdateCheck::finished);
+    check.start(m_program.path());
+    const bool ended = done.wait(10000);
+    QSslConfiguration::setDefaultConfiguration(before);
+    QVERIFY(ended);
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.texts().front();
+    if (message.endsWith(": "))
+        QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
+    else
+        QCOMPARE(text, message);
+    QCOMPARE(requests.size(), trusted ? 1 : 0);
 }
 
 void TestUpdateCheck::newerVersionOpensTheDownloadAndCloses_data() {
