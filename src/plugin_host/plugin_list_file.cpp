@@ -8,6 +8,12 @@
 
 namespace orvo {
 
+QString pluginListRefusal(const QList<PluginListBlock>& blocks) {
+    if (blocks.size() > MaxPluginListEntries)
+        return QStringLiteral("it names more than %1 plug-ins").arg(MaxPluginListEntries);
+    return QString();
+}
+
 bool readPluginListFile(const QString& path, QByteArray* bytes, QString* reason) {
     // Folders, devices and pipes are no lists; a pipe could block for ever.
     platform::BoundedFile file = platform::readBoundedFile(path, MaxPluginListBytes);

@@ -14,6 +14,10 @@ inline constexpr qint64 MaxPluginListBytes = platform::filelimit::PluginList;
 // that a hostile list cannot make the handler create them by the thousand.
 inline constexpr qsizetype MaxPluginListEntries = 1000;
 
+// Why the program refuses a list of these entries (too many); empty when it
+// takes it. The handler and orvo-defs ask the same.
+QString pluginListRefusal(const QList<PluginListBlock>& blocks);
+
 // Reads a whole file as bytes; false when it does not exist, cannot be read
 // or is too large, with *reason saying which. Files are opened for reading
 // only, never created.

@@ -80,6 +80,13 @@ void TestOrvoDefsPlugins::corruptOrMissingListFails_data() {
                                      << QByteArray("The function specification file is corrupt.");
     QTest::newRow("missing file") << QByteArray()
                                   << QByteArray("cannot be opened: it does not exist.");
+    // The program's own bound on entries (it refuses such a list at start).
+    QByteArray many = "<MeterPlugins>\n";
+    for (int i = 0; i < 1001; ++i)
+        many += "<Plugin>\n<Name>p</Name>\n</Plugin>\n";
+    QTest::newRow("1001 entries") << many + "</MeterPlugins>\n"
+                                  << QByteArray(
+                                         "cannot be opened: it names more than 1000 plug-ins.");
 }
 
 void TestOrvoDefsPlugins::corruptOrMissingListFails() {

@@ -52,8 +52,13 @@ int runPlugins(const QStringList& args) {
         printError(args[0] + QStringLiteral(": ") + corruptPluginListMessage());
         return 1;
     }
+    const QList<PluginListBlock> blocks = pluginListBlocks(lines);
+    if (const QString refusal = pluginListRefusal(blocks); !refusal.isEmpty()) {
+        printError(unreadablePluginListMessage(args[0], refusal));
+        return 1;
+    }
     QByteArray out = "[";
-    for (const PluginListBlock& block : pluginListBlocks(lines))
+    for (const PluginListBlock& block : blocks)
         out += (out.size() > 1 ? ",\n" : "\n") + blockJson(block);
     out += "\n]\n";
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
