@@ -7,12 +7,33 @@
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace orvo;
 using test::CliRun;
+
+// A program folder of its own, orvo-cli in it: the program finds its
+// definitions and pontis.ini beside itself.
+bool copyProgramFolder(const QString& to) {
+    const QString shipped = QFileInfo(QStringLiteral(ORVO_CLI_PATH)).absolutePath();
+    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString from = it.next();
+        const QString rel = QDir(shipped).relativeFilePath(from);
+        // The window and its plug-ins are no part of orvo-cli's work.
+        if (rel.startsWith(QLatin1String("plugins/")) ||
+            (QFileInfo(from).isExecutable() && rel != QLatin1String("orvo-cli")))
+            continue;
+        const QString copy = to + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(copy).path());
+        if (!QFile::copy(from, copy))
+            return false;
+    }
+    return true;
+}
 
 class TestOrvoCli : public QObject {
     Q_OBJECT
@@ -42,8 +63,13 @@ private Q_SLOTS:
     void watchWritesCompleteCsv();
     void watchWritesBitsAsOneAndZero();
     void watchEndsCleanlyOnSigterm();
+    void watchNeverEmptiesAFile_data();
+    void watchNeverEmptiesAFile();
     void saveThenDiff();
     void uploadRefusesAnotherType();
+    void aDamagedDefinitionEndsTheCommand_data();
+    void aDamagedDefinitionEndsTheCommand();
+    void withoutPontisIniTheSimulatedMeterIsNamed();
     void backupThenRestore();
     void restoreOfABackupThatMarksNothingFails();
     void aBrokenDefinitionIsAMeterFailure();
@@ -102,6 +128,7 @@ void TestOrvoCli::invocation_data() {
     row("watch json lines", {"watch", "CO2", "--interval", "20ms", "--count", "2", "--json"}, 0,
         "values/CO2>0");
     row("help", {"--help"}, 0, "upload FILE");
+    row("help names the unknown outcome", {"--help"}, 0, "4 outcome unknown");
     row("command help", {"write", "--help"}, 0, "--dry-run");
     row("unknown command", {"wirte"}, 2, "err:did you mean \"write\"?");
     row("no command", {}, 2, "err:No command given");
@@ -167,7 +194,9 @@ void TestOrvoCli::watchWritesCompleteCsv() {
     QCOMPARE(r.status, 0);
     QFile f(csv);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(f.readAll()).trimmed().split(QLatin1Char('\n'));
+    // Lines end with CR LF, as the window's recordings do.
+    const QStringList lines =
+        QString::fromUtf8(f.readAll()).trimmed().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines[0], QStringLiteral("time,CO2 [ppm],Temperature [degC]"));
     static const QRegularExpression rowForm(
@@ -218,6 +247,138 @@ void TestOrvoCli::watchEndsCleanlyOnSigterm() {
     const QByteArray text = f.readAll();
     QVERIFY(text.endsWith('\n'));
     QCOMPARE(text.count('\n'), qsizetype(watch.readAllStandardOutput().count('\n') + 1));
+}
+
+// A file is opened only once the command can run, never replaced without
+// --force; --append adds rows under the one header; "-" is standard output.
+void TestOrvoCli::watchNeverEmptiesAFile_data() {
+    QTest::addColumn<QStringList>("args"); // "FILE" stands for the CSV file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");   // part of standard error
+    QTest::addColumn<QString>("outcome"); // kept, appended, replaced or stdout
+    const QStringList co2{"watch", "CO2", "--count", "2", "--interval", "10ms", "--csv", "FILE"};
+    QTest::newRow("mistyped name")
+        << QStringList{"watch", "CO3", "--csv", "FILE", "--force"} << 2 << "Unknown name \"CO3\""
+        << "kept";
+    QTest::newRow("no link") << QStringList{"--link", "/nonexistent/tty", "watch", "CO2", "--csv",
+                                            "FILE",   "--force"}
+                             << 1 << "Couldn't connect to ORVO interface"
+                             << "kept";
+    QTest::newRow("file exists") << co2 << 2
+                                 << "exists: --force replaces it, --append adds the rows to it"
+                                 << "kept";
+    QTest::newRow("append, other columns")
+        << QStringList{"watch", "Temperature", "--count", "1", "--csv", "FILE", "--append"} << 2
+        << "holds other columns (time,CO2 [ppm])"
+        << "kept";
+    QTest::newRow("append") << co2 + QStringList{"--append"} << 0 << ""
+                            << "appended";
+    QTest::newRow("force") << co2 + QStringList{"--force"} << 0 << ""
+                           << "replaced";
+    QTest::newRow("both") << co2 + QStringList{"--force", "--append"} << 2 << "not both"
+                          << "kept";
+    QTest::newRow("standard output")
+        << QStringList{"watch", "CO2", "--count", "2", "--interval", "10ms", "--csv", "-"} << 0
+        << ""
+        << "stdout";
+}
+
+void TestOrvoCli::watchNeverEmptiesAFile() {
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    QFETCH(QString, outcome);
+    const QString csv = path(QStringLiteral("keep-%1.csv").arg(QTest::currentDataTag()));
+    const QByteArray earlier = "time,CO2 [ppm]\r\n2026-12-13T10:00:00.000+01:00,612\r\n";
+    QFile f(csv);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(earlier) == earlier.size());
+    f.close();
+    args.replaceInStrings(QStringLiteral("FILE"), csv);
+    const CliRun r = run(args);
+    QVERIFY2(r.status == status, r.err);
+    QVERIFY2(QString::fromUtf8(r.err).contains(error), r.err);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray now = f.readAll();
+    static const QRegularExpression row(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+(Z|[+-]\\d\\d:\\d\\d),\\d+$"));
+    const auto rows = [&](const QByteArray& text, int from) {
+        const QList<QByteArray> lines = text.split('\n');
+        int n = 0;
+        for (int i = from; i < lines.size() - 1; ++i)
+            n += row.match(QString::fromUtf8(lines[i]).chopped(1)).hasMatch() ? 1 : 0;
+        return n;
+    };
+    if (outcome == "kept" || outcome == "stdout") {
+        QCOMPARE(now, earlier);
+    } else if (outcome == "appended") {
+        QVERIFY(now.startsWith(earlier));
+        QCOMPARE(rows(now.mid(earlier.size()), 0), 2);
+        QCOMPARE(now.count("time,"), 1);
+    } else {
+        QVERIFY(now.startsWith("time,CO2 [ppm]\r\n"));
+        QCOMPARE(rows(now, 1), 2);
+        QVERIFY(!now.contains(earlier.mid(earlier.indexOf('\n') + 1)));
+    }
+    if (outcome == "stdout") {
+        QVERIFY(r.out.startsWith("time,CO2 [ppm]\r\n"));
+        QCOMPARE(rows(r.out, 1), 2);
+    }
+}
+
+// The meter's Type file cut mid-line, or longer than the format allows: the
+// command ends naming the file and the reason, as the window does, instead
+// of describing the meter by the standard file or by half a file.
+void TestOrvoCli::aDamagedDefinitionEndsTheCommand_data() {
+    QTest::addColumn<int>("keep");       // bytes of the file kept; 0: all
+    QTest::addColumn<int>("emptyLines"); // added at its end
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut mid-line") << 335 << 0 << " is cut short: its last line has no line end";
+    QTest::newRow("over 32768 lines") << 0 << 32768 << " has more than 32768 lines";
+}
+
+void TestOrvoCli::aDamagedDefinitionEndsTheCommand() {
+    QFETCH(int, keep);
+    QFETCH(int, emptyLines);
+    QFETCH(QString, reason);
+    QTemporaryDir program;
+    QVERIFY(copyProgramFolder(program.path()));
+    QFile source(qEnvironmentVariable("ORVO_SOURCE_DIR") + "/data/Definitions/Type258.def");
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QByteArray text = source.readAll();
+    text = (keep > 0 ? text.left(keep) : text) + QByteArray(emptyLines, '\n');
+    const QString type = program.filePath("Definitions/Type258.def");
+    QFile stored(type);
+    QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stored.write(scrambleDefinitionBytes(text));
+    stored.close();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    p.setProcessEnvironment(env);
+    p.start(program.filePath("orvo-cli"), {QStringLiteral("identify")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+             "orvo-cli: Couldn't load the meter description: " + type + reason + "\n");
+}
+
+// Without a pontis.ini anywhere the simulated meter answers, and a bench
+// that meant its real meter is told so.
+void TestOrvoCli::withoutPontisIniTheSimulatedMeterIsNamed() {
+    QTemporaryDir program;
+    QVERIFY(copyProgramFolder(program.path()));
+    QVERIFY(QFile::remove(program.filePath("pontis.ini")));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+    p.setProcessEnvironment(env);
+    p.start(program.filePath("orvo-cli"), {QStringLiteral("identify")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.startsWith("orvo-cli: No pontis.ini in ") &&
+                 err.endsWith(": the simulated meter is used\n") && err.count('\n') == 1,
+             qPrintable(err));
 }
 
 // A saved file holds the settings and the type; compared with a changed copy
@@ -290,6 +451,21 @@ void TestOrvoCli::backupThenRestore() {
     QVERIFY2(restored.status == 0, restored.err);
     QVERIFY2(restored.out.contains("Settings restored from the backup of 0012D687 made "),
              qPrintable(restored.out));
+    // A backup cut short is set aside and made again, as the window does.
+    const QString backup = path(QStringLiteral("data/ORVO/OldSetFiles/0012D687.set"));
+    const QByteArray cut = test::readFile(backup).left(200);
+    QVERIFY(test::writeFile(backup, cut));
+    const CliRun remade = run({QStringLiteral("backup"), QStringLiteral("--json")});
+    QVERIFY2(remade.status == 0, remade.err);
+    QCOMPARE(remade.json().value(QStringLiteral("created")).toBool(), true);
+    const QString aside = remade.json().value(QStringLiteral("setAside")).toString();
+    QVERIFY2(aside.startsWith(backup + ".damaged-"), qPrintable(aside));
+    QCOMPARE(test::readFile(aside), cut);
+    QCOMPARE(run({QStringLiteral("backup"), QStringLiteral("--json")})
+                 .json()
+                 .value(QStringLiteral("created"))
+                 .toBool(),
+             false);
 }
 
 // The backup names the meter's type but marks no byte: nothing restored is
