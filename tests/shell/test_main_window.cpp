@@ -223,7 +223,7 @@ void TestMainWindow::aBackupThatCannotBeUsedIsMadeAgain() {
     f.connectAndIdentify();
     QVERIFY(f.window->backupReady());
     PontisSetFile made;
-    made.ReadSetFile(backup);
+    QVERIFY_THROWS_NO_EXCEPTION(made.ReadSetFile(backup));
     QVERIFY(made.section(SetFileParser::MaskSection).value_or(QByteArray()).mid(0, 48) ==
             QByteArray(48, '\xFF'));
     QVERIFY(!QFileInfo::exists(staging));
