@@ -4,17 +4,23 @@
 //   QT_QPA_PLATFORM=offscreen bench/soak/soak [CYCLES] [--link sim|emu|both]
 //                                             [--seed N] [--bursts-every N]
 //                                             [--max-growth-kib K]
+//                                             [--sample-every SECONDS]
 //
 // A fault burst comes on average every 25 cycles (--bursts-every; 0: none).
+// --sample-every prints resident memory at that interval and the slope of
+// its second half, in KiB per minute.
 // Prints each run's figures; exits 1 when a run found a problem or its
 // resident memory grew by more than the limit (1024 KiB unless given) from
 // the end of its warm-up to its end, 2 on bad arguments. A hang is stopped by
 // an alarm. CTest runs a short form of it.
+#include "memory_samples.h"
 #include "soak_run.h"
 
 #include <QApplication>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
+#include <optional>
 #include <unistd.h>
 
 using namespace orvo;
@@ -37,6 +43,7 @@ struct Arguments {
     quint32 seed = 1;
     int burstEvery = 25;
     double maxGrowthKiB = 1024;
+    double sampleEvery = 0; // seconds; 0: no samples
 };
 
 bool parse(const QStringList& args, Arguments& out) {
@@ -51,6 +58,8 @@ bool parse(const QStringList& args, Arguments& out) {
             out.burstEvery = args[++i].toInt(&ok);
         else if (a == QLatin1String("--max-growth-kib") && i + 1 < args.size())
             out.maxGrowthKiB = args[++i].toDouble(&ok);
+        else if (a == QLatin1String("--sample-every") && i + 1 < args.size())
+            out.sampleEvery = args[++i].toDouble(&ok);
         else
             out.cycles = a.toLongLong(&ok);
         if (!ok || out.cycles < 1)
@@ -91,15 +100,28 @@ bool report(const char* name, const SoakRun::Figures& f, double maxGrowthKiB) {
     return ok;
 }
 
+void reportSamples(const char* name, const MemorySamples& samples) {
+    for (const MemorySamples::Sample& s : samples.samples())
+        std::printf("%s: %.0f s %.0f KiB\n", name, s.seconds, s.kib);
+    std::printf("%s: resident memory over the second half of the run: %+.2f KiB per minute\n", name,
+                samples.secondHalfSlopeKiBPerMinute());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks (a scaled picture is 1.4 MB) always come from and go back
+    // to the system: with the allocator's sliding threshold the second such
+    // block stayed in the heap for good, a step in resident memory that says
+    // nothing about a leak.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Arguments args;
     if (!parse(app.arguments(), args)) {
         std::fprintf(stderr, "usage: soak [CYCLES] [--link sim|emu|both] [--seed N] "
-                             "[--bursts-every N] [--max-growth-kib K]\n");
+                             "[--bursts-every N] [--max-growth-kib K] "
+                             "[--sample-every SECONDS]\n");
         return 2;
     }
     std::signal(SIGALRM, hung);
@@ -113,10 +135,19 @@ int main(int argc, char** argv) {
         options.programFolder = QStringLiteral(ORVO_PROGRAM_DIR);
         options.emulator = QStringLiteral(ZENTOR_EMU_PATH);
         SoakRun run(options);
-        run.setProgress([] { alarm(HangSeconds); });
+        std::optional<MemorySamples> samples;
+        if (args.sampleEvery > 0)
+            samples.emplace(args.sampleEvery);
+        run.setProgress([&samples] {
+            alarm(HangSeconds);
+            if (samples)
+                samples->poll();
+        });
         alarm(HangSeconds);
         ok = report(name, run.run(), args.maxGrowthKiB) && ok;
         alarm(0);
+        if (samples)
+            reportSamples(name, *samples);
     };
     if (args.link != QLatin1String("emu"))
         soak(SoakRun::Link::Simulated, "simulated meter");

@@ -178,8 +178,12 @@ void SoakRun::tick() {
     } else {
         m_watchdogMs = 0;
     }
-    // What the program leaves for the event loop to delete; timers are left
-    // alone, the soak gives the ticks itself.
+    // What the event loop would deliver between ticks: the window system's
+    // events (every dialog shown or closed queues some, its close among them,
+    // and undelivered they piled up for the whole run) and what the program
+    // left to delete. Timers are left alone, the soak gives the ticks itself.
+    QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers |
+                                    QEventLoop::ExcludeSocketNotifiers);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (m_progress)
         m_progress();
@@ -269,7 +273,11 @@ SoakRun::Figures SoakRun::run() {
     const qint64 warmUp = std::max<qint64>(200, m_options.cycles / 10);
     while (m_figures.cycles < m_options.cycles && m_figures.problems.size() < 10 &&
            m_ledger->problems().size() < 10) {
-        if (m_figures.rssWarmKiB == 0 && m_figures.cycles >= warmUp)
+        // Warm once every window the run shows has been drawn: the
+        // connection help's picture, scaled, is drawn first after a
+        // connection ends.
+        const bool drawn = m_figures.ended > 0 || m_figures.cycles >= m_options.cycles / 2;
+        if (m_figures.rssWarmKiB == 0 && m_figures.cycles >= warmUp && drawn)
             m_figures.rssWarmKiB = bench::residentKiB();
         if (m_options.burstEvery > 0 && m_random() % unsigned(m_options.burstEvery) == 0) {
             burst();

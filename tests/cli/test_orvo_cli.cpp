@@ -7,7 +7,6 @@
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,23 +15,14 @@ using namespace orvo;
 using test::CliRun;
 
 // A program folder of its own, orvo-cli in it: the program finds its
-// definitions and pontis.ini beside itself.
+// definitions and pontis.ini beside itself. The window and its plug-ins are
+// no part of orvo-cli's work.
 bool copyProgramFolder(const QString& to) {
     const QString shipped = QFileInfo(QStringLiteral(ORVO_CLI_PATH)).absolutePath();
-    QDirIterator it(shipped, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString from = it.next();
-        const QString rel = QDir(shipped).relativeFilePath(from);
-        // The window and its plug-ins are no part of orvo-cli's work.
-        if (rel.startsWith(QLatin1String("plugins/")) ||
-            (QFileInfo(from).isExecutable() && rel != QLatin1String("orvo-cli")))
-            continue;
-        const QString copy = to + QLatin1Char('/') + rel;
-        QDir().mkpath(QFileInfo(copy).path());
-        if (!QFile::copy(from, copy))
-            return false;
-    }
-    return true;
+    return test::copyFiles(shipped, to, [&](const QString& rel) {
+        return !rel.startsWith(QLatin1String("plugins/")) &&
+               (!QFileInfo(shipped + '/' + rel).isExecutable() || rel == QLatin1String("orvo-cli"));
+    });
 }
 
 class TestOrvoCli : public QObject {
@@ -351,14 +341,10 @@ void TestOrvoCli::aDamagedDefinitionEndsTheCommand() {
     QVERIFY(stored.open(QIODevice::WriteOnly | QIODevice::Truncate));
     stored.write(scrambleDefinitionBytes(text));
     stored.close();
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-    p.setProcessEnvironment(env);
-    p.start(program.filePath("orvo-cli"), {QStringLiteral("identify")});
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(p.readAllStandardError()),
+    const CliRun r = test::runCli(path(QStringLiteral("data")), {QStringLiteral("identify")}, 60000,
+                                  program.filePath("orvo-cli"));
+    QCOMPARE(r.status, 1);
+    QCOMPARE(QString::fromUtf8(r.err),
              "orvo-cli: Couldn't load the meter description: " + type + reason + "\n");
 }
 
@@ -368,14 +354,10 @@ void TestOrvoCli::withoutPontisIniTheSimulatedMeterIsNamed() {
     QTemporaryDir program;
     QVERIFY(copyProgramFolder(program.path()));
     QVERIFY(QFile::remove(program.filePath("pontis.ini")));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
-    p.setProcessEnvironment(env);
-    p.start(program.filePath("orvo-cli"), {QStringLiteral("identify")});
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const CliRun r = test::runCli(path(QStringLiteral("data")), {QStringLiteral("identify")}, 60000,
+                                  program.filePath("orvo-cli"));
+    QCOMPARE(r.status, 0);
+    const QString err = QString::fromUtf8(r.err);
     QVERIFY2(err.startsWith("orvo-cli: No pontis.ini in ") &&
                  err.endsWith(": the simulated meter is used\n") && err.count('\n') == 1,
              qPrintable(err));

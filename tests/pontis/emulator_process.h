@@ -8,11 +8,13 @@ namespace orvo::test {
 
 // zentor-emu run as a child process: started with its arguments, driven by
 // commands on its stdin, each answered by one "ok ..." or "error ..." line.
-// Other lines ("port PATH", "unplugged WHY") are events. Every wait has a
-// time limit, so a test fails instead of hanging.
+// Other lines ("port PATH", "unplugged WHY") are events; the last MaxEvents
+// no one has waited for are kept (a long soak unplugs thousands of times).
+// Every wait has a time limit, so a test fails instead of hanging.
 class EmulatorProcess {
 public:
     static constexpr int WaitMs = 5000;
+    static constexpr qsizetype MaxEvents = 64;
 
     explicit EmulatorProcess(const QString& program = QStringLiteral(ZENTOR_EMU_PATH))
         : m_program(program) {}
@@ -50,7 +52,7 @@ public:
             if (answer.startsWith(QLatin1String("ok")) || answer.startsWith(QLatin1String("error")))
                 return answer;
             if (!answer.isEmpty())
-                m_events << answer;
+                keepEvent(answer);
         }
         return {};
     }
@@ -75,7 +77,7 @@ public:
                 return {};
             const QString line = nextLine(deadline);
             if (!line.isEmpty())
-                m_events << line;
+                keepEvent(line);
         }
     }
 
@@ -91,6 +93,11 @@ public:
     QProcess& process() { return m_process; }
 
 private:
+    void keepEvent(const QString& line) {
+        m_events << line;
+        if (m_events.size() > MaxEvents)
+            m_events.removeFirst();
+    }
     QString nextLine(const QDeadlineTimer& deadline) {
         while (!m_process.canReadLine()) {
             if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)

@@ -6,7 +6,6 @@
 #include "shell/status_panel.h"
 #include "shell_fixture.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPointer>
@@ -260,15 +259,9 @@ namespace {
 // A copy of the shipped program folder (without its programs) whose Type258
 // and MemMap5 definitions a test may replace.
 void copyProgramFolder(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString rel = QDir(from).relativeFilePath(path);
-        if (QFileInfo(path).isExecutable() && !rel.startsWith("plugins/"))
-            continue;
-        QDir(to).mkpath(QFileInfo(rel).path());
-        QFile::copy(path, to + "/" + rel);
-    }
+    test::copyFiles(from, to, [&](const QString& rel) {
+        return !QFileInfo(from + "/" + rel).isExecutable() || rel.startsWith("plugins/");
+    });
 }
 
 void replaceDefinition(const QString& program, const QString& name,

@@ -111,6 +111,17 @@ void linkShippedProgram(const QString& folder) {
     registerVersion(folder, "100");
 }
 
+// One message was shown: message itself, or, when it ends in ": ", a text
+// that starts with it and says more.
+void checkTheOneMessage(const test::MessageRecorder& messages, const QString& message) {
+    QCOMPARE(messages.shown.size(), 1);
+    const QString text = messages.texts().front();
+    if (message.endsWith(": "))
+        QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
+    else
+        QCOMPARE(text, message);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Answer)
@@ -213,12 +224,7 @@ void TestUpdateCheck::answers() {
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(server.port()) + '\r';
     QVERIFY2(lines.contains(host), server.requests.front());
     QVERIFY2(lines.contains("Accept: */*\r"), server.requests.front());
-    QCOMPARE(messages.shown.size(), 1);
-    const QString text = messages.texts().front();
-    if (message.endsWith(": "))
-        QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
-    else
-        QCOMPARE(text, message);
+    checkTheOneMessage(messages, message);
 }
 
 void TestUpdateCheck::closedPortReportsTheSocketError() {
@@ -322,12 +328,7 @@ void TestUpdateCheck::httpsWithTheServersCertificate() {
     const bool ended = done.wait(10000);
     QSslConfiguration::setDefaultConfiguration(before);
     QVERIFY(ended);
-    QCOMPARE(messages.shown.size(), 1);
-    const QString text = messages.texts().front();
-    if (message.endsWith(": "))
-        QVERIFY2(text.startsWith(message) && text.size() > message.size(), qPrintable(text));
-    else
-        QCOMPARE(text, message);
+    checkTheOneMessage(messages, message);
     QCOMPARE(requests.size(), trusted ? 1 : 0);
 }
 

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace orvo::test {
 
@@ -22,6 +24,23 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Copies the files under from whose path relative to it keep accepts to the
+// same places under to; false when one could not be copied.
+inline bool copyFiles(const QString& from, const QString& to,
+                      const std::function<bool(const QString& relative)>& keep) {
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(from).relativeFilePath(path);
+        if (!keep(rel))
+            continue;
+        QDir(to).mkpath(QFileInfo(rel).path());
+        if (!QFile::copy(path, to + "/" + rel))
+            return false;
+    }
+    return true;
 }
 
 // The messages of the main log in a data folder, without their time stamps;
