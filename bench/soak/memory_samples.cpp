@@ -2,6 +2,8 @@
 
 #include "resident_memory.h"
 
+#include <algorithm>
+
 namespace orvo {
 
 MemorySamples::MemorySamples(double intervalSeconds) : m_interval(intervalSeconds) {
@@ -15,23 +17,24 @@ void MemorySamples::poll() {
         m_samples.push_back({now, bench::residentKiB()});
 }
 
+// The median of the slopes between every two samples (Theil-Sen): a block
+// that is live for one sample (the connection help's scaled picture, 1.4 MB)
+// moves it no more than one sample's worth, where it tilts a least-squares
+// line.
 double MemorySamples::secondHalfSlopeKiBPerMinute() const {
-    const std::size_t first = m_samples.size() / 2;
-    const std::size_t n = m_samples.size() - first;
     if (m_samples.size() < 4)
         return 0;
-    double mt = 0, mk = 0;
-    for (std::size_t i = first; i < m_samples.size(); ++i) {
-        mt += m_samples[i].seconds / double(n);
-        mk += m_samples[i].kib / double(n);
-    }
-    double stk = 0, stt = 0;
-    for (std::size_t i = first; i < m_samples.size(); ++i) {
-        const double dt = m_samples[i].seconds - mt;
-        stk += dt * (m_samples[i].kib - mk);
-        stt += dt * dt;
-    }
-    return stt > 0 ? stk / stt * 60 : 0;
+    std::vector<double> slopes;
+    for (std::size_t i = m_samples.size() / 2; i < m_samples.size(); ++i)
+        for (std::size_t j = i + 1; j < m_samples.size(); ++j)
+            if (m_samples[j].seconds > m_samples[i].seconds)
+                slopes.push_back((m_samples[j].kib - m_samples[i].kib) /
+                                 (m_samples[j].seconds - m_samples[i].seconds) * 60);
+    if (slopes.empty())
+        return 0;
+    const auto middle = slopes.begin() + std::ptrdiff_t(slopes.size() / 2);
+    std::nth_element(slopes.begin(), middle, slopes.end());
+    return *middle;
 }
 
 } // namespace orvo

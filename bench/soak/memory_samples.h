@@ -6,9 +6,9 @@
 namespace orvo {
 
 // Resident memory sampled at a fixed interval of wall-clock time, and its
-// trend: the least-squares slope over the second half of the samples, when
-// start-up and warm-up are over. A run that leaks shows a steady slope; one
-// that only settles shows none.
+// trend over the second half of the samples, when start-up and warm-up are
+// over. A run that leaks shows a steady slope; one that only settles shows
+// none.
 class MemorySamples {
 public:
     struct Sample {
