@@ -470,28 +470,16 @@ void TestOrvoCli::restoreOfABackupThatMarksNothingFails() {
 // The program folder copied, its type file with a row the definitions
 // refuse: what they raise is told, as a failure of the meter work.
 void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
-    const QDir built = QFileInfo(QStringLiteral(ORVO_CLI_PATH)).absoluteDir();
     const QDir copy(path(QStringLiteral("program")));
-    const QStringList files{QStringLiteral("orvo-cli"), QStringLiteral("pontis.ini"),
-                            QStringLiteral("zentor-demo.profile"),
-                            QStringLiteral("config/Meters.lst")};
-    for (const QString& file : files)
-        QVERIFY(test::writeFile(copy.filePath(file), test::readFile(built.filePath(file))));
-    QVERIFY(QFile::setPermissions(copy.filePath(QStringLiteral("orvo-cli")),
-                                  QFile::ReadOwner | QFile::ExeOwner));
-    const QDir definitions(built.filePath(QStringLiteral("Definitions")));
-    for (const QString& name : definitions.entryList(QDir::Files)) {
-        QByteArray bytes = test::readFile(definitions.filePath(name));
-        if (name == QLatin1String("Type258.def")) {
-            const QByteArray row = "CalibrationTarget\tCalibrationTarget\tppm\t0\t0\t0\t1\t";
-            const bool plain = bytes.contains(row); // a development build stores them so
-            QByteArray text = plain ? bytes : unscrambleDefinitionBytes(bytes);
-            QVERIFY(text.contains(row + "1\t"));
-            text.replace(row + "1\t", row + "0\t");
-            bytes = plain ? text : scrambleDefinitionBytes(text);
-        }
-        QVERIFY(test::writeFile(copy.filePath(QStringLiteral("Definitions/") + name), bytes));
-    }
+    QVERIFY(copyProgramFolder(copy.path()));
+    const QString type = copy.filePath(QStringLiteral("Definitions/Type258.def"));
+    QByteArray bytes = test::readFile(type);
+    const QByteArray row = "CalibrationTarget\tCalibrationTarget\tppm\t0\t0\t0\t1\t";
+    const bool plain = bytes.contains(row); // a development build stores them so
+    QByteArray text = plain ? bytes : unscrambleDefinitionBytes(bytes);
+    QVERIFY(text.contains(row + "1\t"));
+    text.replace(row + "1\t", row + "0\t");
+    QVERIFY(test::writeFile(type, plain ? text : scrambleDefinitionBytes(text)));
     const CliRun r = test::runCli(path(QStringLiteral("data")),
                                   {QStringLiteral("read"), QStringLiteral("CalibrationTarget")},
                                   60000, copy.filePath(QStringLiteral("orvo-cli")));

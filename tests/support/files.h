@@ -30,6 +30,7 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
 // same places under to; false when one could not be copied.
 inline bool copyFiles(const QString& from, const QString& to,
                       const std::function<bool(const QString& relative)>& keep) {
+    QDir().mkpath(to);
     QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
