@@ -54,6 +54,9 @@ public:
     QString openError() const { return m_openError; }
     // Whether the open transport is the simulated meter.
     bool simulated() const;
+    // Whether it was opened without any pontis.ini: the default, the
+    // simulated meter.
+    bool openedWithoutSettingsFile() const { return m_config && m_config->path.isEmpty(); }
     // How the open transport reaches the meter, for the log.
     QString description() const;
     // What opening the transport has to say to the log (no pontis.ini, so

@@ -138,7 +138,7 @@ void MeterSession::wake() {
     // Without a pontis.ini the simulated meter answers: a bench that meant
     // its real meter must not take the simulated one's values for it.
     const QString note = m_router->link()->takeOpenNote();
-    if (!note.isEmpty())
+    if (!note.isEmpty() && m_router->link()->openedWithoutSettingsFile())
         CliOutput::error(note);
     if (reply.isErrorFlagged())
         fail(MeterFailure,
