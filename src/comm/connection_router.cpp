@@ -4,6 +4,7 @@
 #include "meter_description/window_api.h"
 #include "platform/error.h"
 #include "platform/main_log.h"
+#include "pontis/transport_factory.h"
 
 #include <algorithm>
 #include <limits>
@@ -52,7 +53,7 @@ private:
 };
 
 clsConnectionRouter::clsConnectionRouter(QObject* parent)
-    : QObject(parent), m_link(std::make_unique<PontisLink>()) {
+    : QObject(parent), m_link(std::make_unique<PontisLink>(makeTransport)) {
     m_link->setVendorId(1204);
     m_link->setProductId(-3534);
     m_link->setBusAddress(127);

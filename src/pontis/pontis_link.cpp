@@ -2,13 +2,13 @@
 
 #include "platform/paths.h"
 #include "pontis/pontis_config.h"
-#include "pontis/transport_factory.h"
 
 #include <utility>
 
 namespace orvo {
 
-PontisLink::PontisLink(QObject* parent) : QObject(parent) {}
+PontisLink::PontisLink(TransportMaker maker, QObject* parent)
+    : QObject(parent), m_maker(std::move(maker)) {}
 
 PontisLink::~PontisLink() {
     CloseLink();
@@ -51,7 +51,9 @@ Transport* PontisLink::transport() {
 Transport* PontisLink::open(const PontisConfig& config) {
     m_openError.clear();
     m_openNote = config.note;
-    m_transport = makeTransport(config, m_settings, &m_openError);
+    m_transport = m_maker ? m_maker(config, m_settings, &m_openError) : nullptr;
+    if (!m_transport && m_openError.isEmpty())
+        m_openError = QStringLiteral("no transport can be made");
     m_config.reset();
     if (m_transport)
         m_config = config;

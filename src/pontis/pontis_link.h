@@ -6,13 +6,21 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace orvo {
 
+// Opens the transport that a configuration names; null with *error set when
+// it cannot be opened.
+using TransportMaker = std::function<std::unique_ptr<Transport>(
+    const PontisConfig& config, const LinkSettings& settings, QString* error)>;
+
 // The link to a meter. Requests go through a transport that the link opens on
-// first use, as pontis.ini chooses; every request answers with a reply.
+// first use, as pontis.ini chooses; every request answers with a reply. The
+// owner hands in the maker that knows the transports, so that the link itself
+// knows none of them (the simulated meter reads the meter description).
 class PontisLink : public QObject {
     Q_OBJECT
     Q_PROPERTY(qint32 VendorId READ VendorId WRITE setVendorId)
@@ -21,7 +29,7 @@ class PontisLink : public QObject {
     Q_PROPERTY(qint32 ReplyTimeout READ ReplyTimeout WRITE setReplyTimeout)
 
 public:
-    explicit PontisLink(QObject* parent = nullptr);
+    explicit PontisLink(TransportMaker maker, QObject* parent = nullptr);
     ~PontisLink() override;
 
     Q_INVOKABLE void CloseLink();
@@ -68,6 +76,7 @@ private:
     PontisReply notOpen() const;
     template <typename Request> PontisReply atAddress(const QByteArray& address, Request request);
 
+    TransportMaker m_maker;
     LinkSettings m_settings;
     std::unique_ptr<Transport> m_transport;
     // What the open transport was made from; none for one put in by hand.

@@ -2,6 +2,7 @@
 // real one (entries under bus/usb/devices are symlinks into devices/).
 #include "platform/paths.h"
 #include "pontis/pontis_link.h"
+#include "pontis/transport_factory.h"
 #include "pontis/transports/serial/link_device_finder.h"
 #include "support/files.h"
 
@@ -136,7 +137,7 @@ void TestLinkDeviceFinder::theLinkSaysWhenNoDeviceIsAttached() {
                             "transport = serial\ndevice = auto\nsysfs = sys\ndevdir = dev\n"));
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
-    PontisLink link;
+    PontisLink link(makeTransport);
     link.setVendorId(1204);
     link.setProductId(-3534);
     const PontisReply reply = link.SetPowerMode(1);

@@ -5,6 +5,7 @@
 #include "pontis/pontis_link.h"
 #include "pontis/profile_resolver.h"
 #include "pontis/simulated_meter.h"
+#include "pontis/transport_factory.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "support/files.h"
 
@@ -309,7 +310,7 @@ void TestSimulatedMeter::linkOpensTheConfiguredTransport() {
     QVERIFY(test::writeFile(program.filePath("pontis.ini"),
                             "transport = simulator\nprofile = demo.profile\n"));
     QVERIFY(test::writeFile(program.filePath("demo.profile"), "ram[0] = 5A\n"));
-    PontisLink link;
+    PontisLink link(makeTransport);
     QVERIFY(!link.SetPowerMode(1).isErrorFlagged());
     QCOMPARE(link.ReadMemory(QByteArray::fromHex("0000"), 1, true, false).data(),
              QByteArray::fromHex("5A"));
@@ -324,7 +325,7 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
     QVERIFY(test::writeFile(program.filePath("pontis.ini"), "transport = pigeon\n"));
-    PontisLink link;
+    PontisLink link(makeTransport);
     const PontisReply r = link.SetPowerMode(1);
     QVERIFY(r.InterfaceLost() && r.LinkDown());
     QVERIFY(r.DebugString().contains("pigeon"));
@@ -332,7 +333,7 @@ void TestSimulatedMeter::linkWithoutTransportSaysWhy() {
     // The data folder's file wins over the program folder's.
     QVERIFY(QDir(data.path()).mkpath("ORVO"));
     QVERIFY(test::writeFile(data.filePath("ORVO/pontis.ini"), "transport = simulator\n"));
-    PontisLink second;
+    PontisLink second(makeTransport);
     QVERIFY(!second.SetPowerMode(1).isErrorFlagged());
     platform::setProgramFolderOverride({});
     platform::setDataFolderOverride({});
@@ -351,13 +352,13 @@ void TestSimulatedMeter::installedLinkReadsTheSettingsFolder() {
     QVERIFY(test::writeFile(program + "/demo.profile", "ram[0] = 5A\n"));
     QVERIFY(
         test::writeFile(etc + "/pontis.ini", "transport = simulator\nprofile = demo.profile\n"));
-    PontisLink installed;
+    PontisLink installed(makeTransport);
     QVERIFY(!installed.SetPowerMode(1).isErrorFlagged());
     QCOMPARE(installed.ReadMemory(QByteArray::fromHex("0000"), 1, true, false).data(),
              QByteArray::fromHex("5A"));
     QCOMPARE(installed.takeOpenNote(), "Link settings read from " + etc + "/pontis.ini");
     QVERIFY(test::writeFile(user + "/pontis.ini", "transport = pigeon\n"));
-    PontisLink users;
+    PontisLink users(makeTransport);
     const PontisReply refused = users.SetPowerMode(1);
     QVERIFY(refused.isErrorFlagged());
     QVERIFY2(refused.errorString().startsWith(user + "/pontis.ini line 1: unknown transport"),
@@ -373,7 +374,7 @@ void TestSimulatedMeter::linkWithoutSettingsSaysItSimulates() {
     QTemporaryDir program, data;
     platform::setDataFolderOverride(data.path());
     platform::setProgramFolderOverride(program.path());
-    PontisLink link;
+    PontisLink link(makeTransport);
     QVERIFY(!link.simulated());
     QVERIFY(!link.SetPowerMode(1).isErrorFlagged());
     QVERIFY(link.simulated());
@@ -382,7 +383,7 @@ void TestSimulatedMeter::linkWithoutSettingsSaysItSimulates() {
              qPrintable(note));
     QVERIFY(link.takeOpenNote().isEmpty()); // said once
     QVERIFY(test::writeFile(program.filePath("pontis.ini"), "transport = simulator\n"));
-    PontisLink configured;
+    PontisLink configured(makeTransport);
     QVERIFY(!configured.SetPowerMode(1).isErrorFlagged());
     QVERIFY(configured.simulated());
     // The log is told which file was read.
