@@ -5,7 +5,7 @@
 #include "comm/connection_router.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "resident_memory.h"
 #include "shell/frm_connect.h"

@@ -1,6 +1,6 @@
 // Saving and uploading a full 32 KiB EEPROM against the simulated meter.
 #include "comm/connection_router.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "setfile/set_file.h"
 #include "setfile/set_file_text.h"

@@ -5,7 +5,7 @@
 #include "comm/connection_router.h"
 #include "platform/paths.h"
 #include "plugin_host/frm_tabs.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "shell/frm_connect.h"
 #include "shell/mdi_main.h"

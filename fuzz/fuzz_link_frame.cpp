@@ -2,8 +2,8 @@
 // how to build and run it). Any input must decode without touching memory
 // outside its buffers, and whatever comes out as a frame must survive a round
 // trip through the encoder and, when it is a request, through LinkRequest.
-#include "pontis/link_frame_decoder.h"
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_frame_decoder.h"
+#include "pontis/protocol/link_request.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "fuzz_support.h"
 #include "meter_description/definition_scrambler.h"
 #include "meter_description/functions.h"
-#include "pontis/profile_resolver.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/profile_resolver.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 // gives exactly the bytes asked for, and no request changes a memory's size.
 
 #include "fuzz_support.h"
-#include "pontis/link_frame_decoder.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/protocol/link_frame_decoder.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 using namespace orvo;
 

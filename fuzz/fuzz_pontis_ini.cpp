@@ -3,7 +3,7 @@
 // profile's path and the serial line's character frame.
 
 #include "fuzz_support.h"
-#include "pontis/pontis_config.h"
+#include "pontis/link/pontis_config.h"
 #include "pontis/transports/serial/serial_line.h"
 
 using namespace orvo;

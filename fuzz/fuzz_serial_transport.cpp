@@ -7,7 +7,7 @@
 // exactly what the request asked for, or with a flagged failure.
 
 #include "fuzz_support.h"
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_request.h"
 #include "pontis/transports/serial/serial_transport.h"
 #include "pty_responder.h"
 

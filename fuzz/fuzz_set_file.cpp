@@ -7,7 +7,7 @@
 
 #include "comm/connection_router.h"
 #include "fuzz_support.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "setfile/set_file.h"
 #include "setfile/set_file_text.h"

@@ -1,6 +1,6 @@
 #include "pty_responder.h"
 
-#include "pontis/link_frame_decoder.h"
+#include "pontis/protocol/link_frame_decoder.h"
 
 #include <unistd.h>
 

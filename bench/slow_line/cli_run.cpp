@@ -1,7 +1,7 @@
 #include "cli_run.h"
 
-#include "pontis/profile_resolver.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/profile_resolver.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 

@@ -1,6 +1,6 @@
 #include "line_cost.h"
 
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_request.h"
 
 #include <algorithm>
 #include <tuple>

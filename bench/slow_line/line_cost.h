@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pontis/line_timing.h"
+#include "pontis/simulated_meter/line_timing.h"
 
 #include <QtGlobal>
 #include <vector>

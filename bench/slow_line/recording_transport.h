@@ -1,7 +1,7 @@
 #pragma once
 
 #include "line_cost.h"
-#include "pontis/transport.h"
+#include "pontis/link/transport.h"
 
 #include <memory>
 #include <mutex>

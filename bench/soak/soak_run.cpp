@@ -7,7 +7,7 @@
 #include "platform/recorded_messages.h"
 #include "plugin_host/plugin_handler.h"
 #include "pontis/emulator_process.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "resident_memory.h"
 #include "shell/frm_connect.h"

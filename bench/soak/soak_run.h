@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include <QString>
 #include <QStringList>

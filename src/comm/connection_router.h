@@ -4,8 +4,8 @@
 #include "comm/plugin_notifyer.h"
 #include "comm/queued_write.h"
 #include "meter_description/address_space.h"
-#include "pontis/pontis_link.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_link.h"
+#include "pontis/link/pontis_reply.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "comm/queued_write.h"
 
 #include "platform/late_binding.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
 
 #include <QVariantList>
 

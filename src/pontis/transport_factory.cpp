@@ -1,7 +1,7 @@
 #include "pontis/transport_factory.h"
 
 #include "platform/error.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/serial/link_device_finder.h"
 #include "pontis/transports/serial/serial_transport.h"
 #include "pontis/transports/simulator/simulator_transport.h"

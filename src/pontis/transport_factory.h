@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pontis/pontis_config.h"
-#include "pontis/transport.h"
+#include "pontis/link/pontis_config.h"
+#include "pontis/link/transport.h"
 
 #include <memory>
 

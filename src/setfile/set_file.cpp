@@ -4,7 +4,7 @@
 #include "platform/late_binding.h"
 #include "platform/main_log.h"
 #include "platform/message_box.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "setfile/upload_runs.h"

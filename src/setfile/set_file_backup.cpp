@@ -2,7 +2,7 @@
 #include "setfile/set_file.h"
 
 #include "platform/error.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 
 #include <QDateTime>
 #include <QFile>

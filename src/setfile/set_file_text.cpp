@@ -1,7 +1,7 @@
 #include "setfile/set_file_text.h"
 
 #include "platform/error.h"
-#include "pontis/set_file_parser.h"
+#include "pontis/set_file/set_file_parser.h"
 
 namespace orvo {
 

@@ -1,7 +1,7 @@
 #include "setfile/set_file_writer.h"
 
 #include "platform/error.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 
 #include <QDir>
 #include <QFile>

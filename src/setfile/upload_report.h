@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
 #include "setfile/upload_runs.h"
 
 #include <QByteArray>

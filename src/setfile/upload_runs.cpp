@@ -1,6 +1,6 @@
 #include "setfile/upload_runs.h"
 
-#include "pontis/set_file_parser.h"
+#include "pontis/set_file/set_file_parser.h"
 
 #include <QStringList>
 #include <algorithm>

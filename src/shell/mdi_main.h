@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/main_log.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
 #include "setfile/upload_report.h"
 #include "shell/frm_about.h"
 #include "shell/frm_con_hlp.h"

@@ -4,7 +4,7 @@
 // matched without regard to case and by their start.
 #include "cli_run.h"
 #include "pontis/emulator_process.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"

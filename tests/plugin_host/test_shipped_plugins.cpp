@@ -9,7 +9,7 @@
 #include "platform/paths.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "support/files.h"
 #include "support/message_recorder.h"

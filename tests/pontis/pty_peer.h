@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pontis/link_frame_decoder.h"
+#include "pontis/protocol/link_frame_decoder.h"
 #include "pontis/transports/serial/pseudo_terminal.h"
 
 #include <QByteArray>

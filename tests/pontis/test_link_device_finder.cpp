@@ -1,7 +1,7 @@
 // Finding the link device's tty through sysfs, in trees laid out like the
 // real one (entries under bus/usb/devices are symlinks into devices/).
 #include "platform/paths.h"
-#include "pontis/pontis_link.h"
+#include "pontis/link/pontis_link.h"
 #include "pontis/transport_factory.h"
 #include "pontis/transports/serial/link_device_finder.h"
 #include "support/files.h"

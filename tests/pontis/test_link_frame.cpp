@@ -1,7 +1,7 @@
 // The frame codec that the serial transport and zentor-emu share.
-#include "pontis/link_frame.h"
-#include "pontis/link_frame_decoder.h"
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_frame.h"
+#include "pontis/protocol/link_frame_decoder.h"
+#include "pontis/protocol/link_request.h"
 
 #include <QTest>
 

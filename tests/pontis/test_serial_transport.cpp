@@ -1,7 +1,7 @@
 // The serial transport against a scripted far end on a real pseudo-terminal:
 // what it puts on the wire, what it makes of every kind of reply, and how it
 // takes and gives back the port.
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_request.h"
 #include "pontis/transport_factory.h"
 #include "pontis/transports/serial/serial_transport.h"
 #include "pty_peer.h"

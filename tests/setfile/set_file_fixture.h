@@ -2,7 +2,7 @@
 
 #include "comm/router_fixture.h"
 #include "platform/message_box.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"

@@ -1,6 +1,6 @@
 #include "bad_set_files.h"
 #include "platform/error.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "set_file_lines.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"

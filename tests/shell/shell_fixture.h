@@ -2,7 +2,7 @@
 
 #include "comm/connection_router.h"
 #include "platform/paths.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "recorders.h"
 #include "shell/frm_connect.h"

@@ -8,9 +8,9 @@
 #include "platform/file_limits.h"
 #include "platform/registry.h"
 #include "plugin_host/plugin_list_file.h"
-#include "pontis/pontis_config.h"
-#include "pontis/pontis_set_file.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/link/pontis_config.h"
+#include "pontis/set_file/pontis_set_file.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 #include "shell/update_check.h"
 #include "shell_fixture.h"
 

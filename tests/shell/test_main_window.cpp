@@ -1,7 +1,7 @@
 #include "meter_description/definition_scrambler.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "shell/status_panel.h"
 #include "shell_fixture.h"

@@ -3,7 +3,7 @@
 #include "platform/program_version.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "shell/frm_about.h"
 #include "shell/help_window.h"

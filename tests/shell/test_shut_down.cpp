@@ -3,7 +3,7 @@
 // ends through its ordinary shut-down with status 0.
 #include "comm/connection_router.h"
 #include "platform/paths.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "shell/frm_connect.h"
 #include "shell/program.h"

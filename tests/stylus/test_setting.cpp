@@ -3,7 +3,7 @@
 // through the real router, and the simulated demo meter answers.
 #include "meter_bench.h"
 #include "platform/components.h"
-#include "pontis/set_file_parser.h"
+#include "pontis/set_file/set_file_parser.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "tessel/tessel_fakes.h"

@@ -4,7 +4,7 @@
 // that hands out memory-map variables, and a router that records
 // registrations and answers reads with bytes the test chooses.
 #include "platform/error.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
 
 #include <QByteArray>
 #include <QList>

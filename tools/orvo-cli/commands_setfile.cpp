@@ -3,7 +3,7 @@
 #include "cli_failure.h"
 #include "command.h"
 #include "platform/error.h"
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file.h"
 #include "setfile/upload_report.h"
 #include "setfile/upload_runs.h"

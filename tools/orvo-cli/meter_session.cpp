@@ -14,7 +14,7 @@
 #include "platform/error.h"
 #include "platform/file_limits.h"
 #include "platform/paths.h"
-#include "pontis/pontis_config.h"
+#include "pontis/link/pontis_config.h"
 #include "pontis/transport_factory.h"
 #include "values/raw_value.h"
 

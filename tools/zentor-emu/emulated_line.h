@@ -1,7 +1,7 @@
 #pragma once
 
 #include "emulator_port.h"
-#include "pontis/line_timing.h"
+#include "pontis/simulated_meter/line_timing.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "meter_emulator.h"
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 #include <QFileInfo>
 
 #include "platform/error.h"

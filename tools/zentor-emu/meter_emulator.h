@@ -2,9 +2,9 @@
 
 #include "emulated_line.h"
 #include "emulator_port.h"
-#include "pontis/link_frame_decoder.h"
-#include "pontis/link_request.h"
-#include "pontis/simulated_meter.h"
+#include "pontis/protocol/link_frame_decoder.h"
+#include "pontis/protocol/link_request.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 #include "wire_faults.h"
 
 #include <QObject>

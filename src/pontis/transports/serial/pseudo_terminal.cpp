@@ -1,6 +1,6 @@
 #include "pontis/transports/serial/pseudo_terminal.h"
 
-#include "pontis/link_frame_decoder.h"
+#include "pontis/protocol/link_frame_decoder.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pontis/link_frame_decoder.h"
-#include "pontis/link_request.h"
-#include "pontis/transport.h"
+#include "pontis/link/transport.h"
+#include "pontis/protocol/link_frame_decoder.h"
+#include "pontis/protocol/link_request.h"
 #include "pontis/transports/serial/serial_port.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "pontis/transports/simulator/simulator_transport.h"
 
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_request.h"
 
 #include <thread>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pontis/link_request.h"
-#include "pontis/simulated_meter.h"
-#include "pontis/transport.h"
+#include "pontis/link/transport.h"
+#include "pontis/protocol/link_request.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
-#include "pontis/pontis_link.h"
+#include "pontis/link/pontis_link.h"
 
 #include "platform/paths.h"
-#include "pontis/pontis_config.h"
+#include "pontis/link/pontis_config.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "pontis/line_timing.h"
+#include "pontis/simulated_meter/line_timing.h"
 
 namespace orvo {
 

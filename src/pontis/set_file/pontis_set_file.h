@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/file_limits.h"
-#include "pontis/set_file_parser.h"
+#include "pontis/set_file/set_file_parser.h"
 
 #include <QObject>
 #include <QString>

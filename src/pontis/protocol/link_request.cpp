@@ -1,4 +1,4 @@
-#include "pontis/link_request.h"
+#include "pontis/protocol/link_request.h"
 
 namespace orvo {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pontis/pontis_config.h"
-#include "pontis/pontis_reply.h"
-#include "pontis/transport.h"
+#include "pontis/link/pontis_config.h"
+#include "pontis/link/pontis_reply.h"
+#include "pontis/link/transport.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,5 +1,5 @@
 // Reading a simulated meter's profile: plain "key = value" lines.
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include "platform/bounded_file.h"
 #include "platform/error.h"

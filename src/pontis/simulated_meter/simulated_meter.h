@@ -1,9 +1,9 @@
 #pragma once
 
 #include "meter_description/address_space.h"
-#include "pontis/line_timing.h"
-#include "pontis/link_request.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
+#include "pontis/protocol/link_request.h"
+#include "pontis/simulated_meter/line_timing.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "pontis/set_file_parser.h"
+#include "pontis/set_file/set_file_parser.h"
 
 #include "platform/error.h"
 

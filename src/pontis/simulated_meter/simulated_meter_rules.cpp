@@ -1,6 +1,6 @@
 // The simulated meter's rules between its memory cells: settings that show
 // in live values, and values the meter keeps within limits.
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include <algorithm>
 

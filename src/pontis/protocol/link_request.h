@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pontis/link_frame.h"
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
+#include "pontis/protocol/link_frame.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "pontis/link_frame.h"
+#include "pontis/protocol/link_frame.h"
 
 #include <array>
 

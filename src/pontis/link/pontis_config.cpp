@@ -1,4 +1,4 @@
-#include "pontis/pontis_config.h"
+#include "pontis/link/pontis_config.h"
 
 #include "platform/bounded_file.h"
 #include "platform/file_limits.h"

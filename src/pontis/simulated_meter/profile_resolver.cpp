@@ -1,4 +1,4 @@
-#include "pontis/profile_resolver.h"
+#include "pontis/simulated_meter/profile_resolver.h"
 
 #include "meter_description/memory_map_lookup.h"
 #include "meter_description/window_api.h"

@@ -1,4 +1,4 @@
-#include "pontis/simulated_meter.h"
+#include "pontis/simulated_meter/simulated_meter.h"
 
 #include <QDateTime>
 #include <algorithm>

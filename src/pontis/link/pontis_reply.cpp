@@ -1,4 +1,4 @@
-#include "pontis/pontis_reply.h"
+#include "pontis/link/pontis_reply.h"
 
 namespace orvo {
 

@@ -1,4 +1,4 @@
-#include "pontis/pontis_set_file.h"
+#include "pontis/set_file/pontis_set_file.h"
 
 #include "platform/bounded_file.h"
 #include "platform/error.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pontis/link_frame.h"
+#include "pontis/protocol/link_frame.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

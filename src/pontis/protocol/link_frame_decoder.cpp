@@ -1,4 +1,4 @@
-#include "pontis/link_frame_decoder.h"
+#include "pontis/protocol/link_frame_decoder.h"
 
 namespace orvo {
 
