@@ -1,9 +1,11 @@
 // One read cycle with 40 periodic pages (all due every cycle), 25 pending
-// one-shot pages and 200, 1,000 or 10,000 registrants, against the same page
-// reads made straight on the simulated transport, in the same run. With 40
-// periodic reads the limit of 25 leaves room for one one-shot read per cycle,
-// so a cycle reads 41 pages and tells every registrant. The cycle's own
-// overhead is BM_ReadCycle minus BM_DirectPageReads.
+// one-shot pages and 17 (the shipped plug-in list), 200, 1,000 or 10,000
+// registrants, against the same page reads made straight on the simulated
+// transport, in the same run. With 40 periodic reads the limit of 25 leaves
+// room for one one-shot read per cycle, so a cycle reads 41 pages and tells
+// every registrant; 17 registrants hold 17 periodic pages, which leaves room
+// for 8 one-shot reads. The cycle's own overhead is BM_ReadCycle minus
+// BM_DirectPageReads.
 #include "comm/connection_router.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 
@@ -66,7 +68,8 @@ struct Workload {
     // Registering a pending page again only adds nothing: the list stays at 25.
     void topUpOneShots() {
         for (int j = 0; j < OneShotPages; ++j)
-            router.RegisterRead(FirstOneShotPage + j, false, registrants[size_t(j * 8)].get(), 0);
+            router.RegisterRead(FirstOneShotPage + j, false,
+                                registrants[size_t(j * 8) % registrants.size()].get(), 0);
     }
 };
 
@@ -82,7 +85,7 @@ void BM_ReadCycle(benchmark::State& state) {
     }
     state.counters["reads"] = double(w.meter->count(SimulatedMeter::Request::Kind::Read));
 }
-BENCHMARK(BM_ReadCycle)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadCycle)->Arg(17)->Arg(200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // The cycle's reads, straight on the transport.
 void BM_DirectPageReads(benchmark::State& state) {
