@@ -17,19 +17,8 @@ namespace {
     throw Error(errnum::InvalidArgument, QStringLiteral("clsConnectionRouter"), what);
 }
 
-// One-shot pages: waiting for a read, and read in this cycle.
-constexpr qint32 Pending = 0;
-constexpr qint32 Served = -1;
-
 QString memoryName(bool ram) {
     return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
-}
-
-PontisReply refusal(PontisReply::Flag flag, const QString& text) {
-    PontisReply reply;
-    reply.set(flag);
-    reply.setErrorString(text);
-    return reply;
 }
 
 } // namespace
@@ -58,35 +47,44 @@ clsConnectionRouter::clsConnectionRouter(QObject* parent)
     m_link->setProductId(-3534);
     m_link->setBusAddress(127);
     m_link->setReplyTimeout(250);
-    m_writes.reserve(size_t(m_writeCapacity));
 }
 
 clsConnectionRouter::~clsConnectionRouter() = default;
 
-QByteArray clsConnectionRouter::addressBytes(qint32 address) {
-    // Bits above the lowest 16 are dropped; a negative address raises.
-    if (address < 0)
-        invalid(QStringLiteral("Negative address %1").arg(address));
-    return LongToBytes(address & 0xFFFF, 2);
-}
-
-PontisReply clsConnectionRouter::closedReply() {
+// The router's own refusals: a new reply with one flag and the reason, no
+// Failed flag, nothing sent.
+PontisReply clsConnectionRouter::refusal(PontisReply::Flag flag, const QString& text) {
     PontisReply reply;
-    reply.setNotAvailable();
-    reply.setErrorString(QStringLiteral("Connection router closed"));
+    reply.set(flag);
+    reply.setErrorString(text);
     return reply;
 }
 
-bool clsConnectionRouter::beyondAddressSpace(qint32 address, qint64 length) {
-    return qint64(address) + length > AddressSpace;
+// Every request passes here: refused when the link is gone, and counted as
+// pending while it waits, so that changes made meanwhile are deferred.
+template <typename Send> PontisReply clsConnectionRouter::sendToLink(Send&& send) {
+    if (!m_link)
+        return refusal(PontisReply::Unavailable, QStringLiteral("Connection router closed"));
+    const PendingRequest pending(*this);
+    return send(*m_link);
 }
 
-PontisReply clsConnectionRouter::addressRefusal(qint32 address, qint64 length) {
-    return refusal(PontisReply::Range,
-                   QStringLiteral("%1 bytes from address %2 end past the %3 bytes the link reaches")
-                       .arg(length)
-                       .arg(address)
-                       .arg(AddressSpace));
+// A request with an address: it reaches the link as two bytes, so a range
+// that ends past them is refused. Bits above the lowest 16 are dropped; a
+// negative address raises.
+template <typename Send>
+PontisReply clsConnectionRouter::sendToLink(qint32 address, qint64 length, Send&& send) {
+    if (address < 0)
+        invalid(QStringLiteral("Negative address %1").arg(address));
+    if (qint64(address) + length > AddressSpace)
+        return refusal(PontisReply::Range,
+                       QStringLiteral("%1 bytes from address %2 end past the %3 bytes the link "
+                                      "reaches")
+                           .arg(length)
+                           .arg(address)
+                           .arg(AddressSpace));
+    const QByteArray bytes = LongToBytes(address & 0xFFFF, 2);
+    return sendToLink([&](PontisLink& link) { return send(link, bytes); });
 }
 
 void clsConnectionRouter::whenIdle(std::function<void()> change) {
@@ -105,10 +103,7 @@ void clsConnectionRouter::runDeferred() {
 
 PontisReply clsConnectionRouter::ChangePowerMode(qint16 Index) {
     m_served = true;
-    if (!m_link)
-        return closedReply();
-    const PendingRequest pending(*this);
-    return m_link->SetPowerMode(Index);
+    return sendToLink([&](PontisLink& link) { return link.SetPowerMode(Index); });
 }
 
 void clsConnectionRouter::Disconnect() {
@@ -167,15 +162,11 @@ PontisReply clsConnectionRouter::getDataFromMeter(qint32 Address, qint16 Length,
 }
 
 PontisReply clsConnectionRouter::ReadData(qint32 Address, quint8 Length, bool FromRAM) {
-    const QByteArray address = addressBytes(Address);
     // Length 0 asks for one page.
-    const qint64 length = Length == 0 ? PageSize : Length;
-    if (beyondAddressSpace(Address, length))
-        return addressRefusal(Address, length);
-    if (!m_link)
-        return closedReply();
-    const PendingRequest pending(*this);
-    return m_link->ReadMemory(address, Length, FromRAM, false);
+    return sendToLink(Address, Length == 0 ? PageSize : Length,
+                      [&](PontisLink& link, const QByteArray& address) {
+                          return link.ReadMemory(address, Length, FromRAM, false);
+                      });
 }
 
 void clsConnectionRouter::logRetry(int failures, const PontisReply& reply) const {
@@ -186,31 +177,27 @@ void clsConnectionRouter::logRetry(int failures, const PontisReply& reply) const
 }
 
 PontisReply clsConnectionRouter::PersistantRead(qint32 Address, bool RAM) {
-    const QByteArray address = addressBytes(Address);
-    if (beyondAddressSpace(Address, PageSize))
-        return addressRefusal(Address, PageSize);
-    if (!m_link)
-        return closedReply();
-    const PendingRequest pending(*this);
-    int failures = 0, repeats = 0;
-    bool repeat = false;
-    PontisReply reply;
-    do {
-        reply = m_link->ReadMemory(address, 0, RAM, repeat);
-        if (reply.RepeatRequest()) {
-            repeat = true;
-            if (++repeats >= MaxRepeatRequests) {
-                if (m_log)
-                    m_log->append(QStringLiteral("Retry: repeat limit of %1 reached at %2")
-                                      .arg(MaxRepeatRequests)
-                                      .arg(LongToHex(Address & 0xFFFF, 2)));
-                break;
+    return sendToLink(Address, PageSize, [&](PontisLink& link, const QByteArray& address) {
+        int failures = 0, repeats = 0;
+        bool repeat = false;
+        PontisReply reply;
+        do {
+            reply = link.ReadMemory(address, 0, RAM, repeat);
+            if (reply.RepeatRequest()) {
+                repeat = true;
+                if (++repeats >= MaxRepeatRequests) {
+                    if (m_log)
+                        m_log->append(QStringLiteral("Retry: repeat limit of %1 reached at %2")
+                                          .arg(MaxRepeatRequests)
+                                          .arg(LongToHex(Address & 0xFFFF, 2)));
+                    break;
+                }
+            } else if (reply.isErrorFlagged()) {
+                logRetry(++failures, reply);
             }
-        } else if (reply.isErrorFlagged()) {
-            logRetry(++failures, reply);
-        }
-    } while (reply.isErrorFlagged() && failures < MaxReadFailures);
-    return reply;
+        } while (reply.isErrorFlagged() && failures < MaxReadFailures);
+        return reply;
+    });
 }
 
 PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArray& data, bool RAM) {
@@ -219,41 +206,29 @@ PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArra
 
 PontisReply clsConnectionRouter::writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
                                                   clsQueuedWrite* queued) {
-    const QByteArray bytes = addressBytes(address);
-    if (beyondAddressSpace(address, data.size()))
-        return addressRefusal(address, data.size());
-    if (!m_link)
-        return closedReply();
-    const PendingRequest pending(*this);
-    PontisReply reply;
-    int failures = 0;
-    do {
-        reply = m_link->WriteMemory(bytes, data, RAM);
-        if (queued)
-            queued->noteAttempt(reply);
-        if (reply.isErrorFlagged())
-            ++failures;
-    } while (reply.isErrorFlagged() && failures < MaxWriteAttempts);
-    return reply;
+    return sendToLink(address, data.size(), [&](PontisLink& link, const QByteArray& bytes) {
+        PontisReply reply;
+        int failures = 0;
+        do {
+            reply = link.WriteMemory(bytes, data, RAM);
+            if (queued)
+                queued->noteAttempt(reply);
+            if (reply.isErrorFlagged())
+                ++failures;
+        } while (reply.isErrorFlagged() && failures < MaxWriteAttempts);
+        return reply;
+    });
 }
 
 PontisReply clsConnectionRouter::WriteData(qint32 address, const QByteArray& data, bool RAM) {
-    if (m_cycleReading) {
-        PontisReply busy;
-        busy.setBusy();
-        busy.setErrorString(QStringLiteral("Meter busy with the read cycle"));
-        return busy;
-    }
-    const QByteArray bytes = addressBytes(address);
-    if (beyondAddressSpace(address, data.size()))
-        return addressRefusal(address, data.size());
-    if (!m_link)
-        return closedReply();
-    const PendingRequest pending(*this);
-    m_writeInProgress = true;
-    PontisReply reply = m_link->WriteMemory(bytes, data, RAM);
-    m_writeInProgress = false;
-    return reply;
+    if (m_cycleReading)
+        return refusal(PontisReply::BusyFlag, QStringLiteral("Meter busy with the read cycle"));
+    return sendToLink(address, data.size(), [&](PontisLink& link, const QByteArray& bytes) {
+        m_writeInProgress = true;
+        PontisReply reply = link.WriteMemory(bytes, data, RAM);
+        m_writeInProgress = false;
+        return reply;
+    });
 }
 
 void clsConnectionRouter::RemovePlugins() {
@@ -264,12 +239,9 @@ void clsConnectionRouter::RemovePlugins() {
 // is told goes with the rest.
 void clsConnectionRouter::removeRegistrations() {
     endPendingWrites(QStringLiteral("Registrations removed before the write was made"));
-    m_periodic.clear();
-    m_oneShot.clear();
-    m_notifiers.clear();
-    m_notifierCount = 0;
-    m_notifierOf.clear();
-    forgetReaders();
+    m_writes.forgetWritten();
+    m_registrations.clear();
+    m_news.clear();
 }
 
 void clsConnectionRouter::KillMe() {
@@ -284,18 +256,7 @@ void clsConnectionRouter::RegisterQueuedWrite(qint32 address, const QByteArray& 
     // Refused here: inside the cycle the negative address would raise.
     if (address < 0)
         invalid(QStringLiteral("Negative address %1").arg(address));
-    if (qint64(m_writes.size()) >= m_writeCapacity) {
-        m_writeCapacity *= 2;
-        m_writes.reserve(size_t(m_writeCapacity));
-    }
-    m_writes.push_back(std::make_shared<clsQueuedWrite>(address, data, RAM, owner));
-}
-
-void clsConnectionRouter::emptyWriteQueue() {
-    m_writes.clear();
-    m_writes.shrink_to_fit();
-    m_writeCapacity = InitialWriteCapacity;
-    m_writes.reserve(size_t(m_writeCapacity));
+    m_writes.add(address, data, RAM, owner);
 }
 
 // ---- page registration -----------------------------------------------------
@@ -306,77 +267,27 @@ bool clsConnectionRouter::pageInImage(qint64 page, bool ram) const {
     return page >= 0 && page * PageSize + PageSize <= size;
 }
 
-void clsConnectionRouter::logRefusedPage(qint32 page, bool ram) const {
-    const QString text = QStringLiteral("Page %1 lies outside the %2 image of %3 bytes")
-                             .arg(page)
-                             .arg(memoryName(ram))
-                             .arg(ram ? m_ramSize : m_eepromSize);
-    if (m_log)
-        m_log->append(QStringLiteral("RegisterRead refused: ") + text);
-}
-
 void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, qint32 Freq) {
     // Refused in the log only: callers of a member without result do not
     // expect it to raise.
     if (!pageInImage(Page, RAM)) {
-        logRefusedPage(Page, RAM);
+        if (m_log)
+            m_log->append(QStringLiteral("RegisterRead refused: Page %1 lies outside the %2 image "
+                                         "of %3 bytes")
+                              .arg(Page)
+                              .arg(memoryName(RAM))
+                              .arg(RAM ? m_ramSize : m_eepromSize));
         return;
     }
-    const clsUpdateOwner owner(Caller, Freq);
-    rememberReader(Page, RAM, Caller);
-    if (Freq == 0)
-        registerOneShot(Page, RAM, owner);
-    else
-        registerPeriodic(Page, RAM, owner);
-}
-
-void clsConnectionRouter::registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner) {
-    // Only a pending entry takes a new owner: one served in this cycle is
-    // tidied away at its end, and the registration with it.
-    bool listed = false;
-    for (clsPageUpdate& entry : m_oneShot)
-        if (entry.Page() == page && entry.RAM() == ram && entry.UpdateFreq() == Pending) {
-            entry.AddOwner(owner);
-            listed = true;
-        }
-    if (listed)
-        return;
-    clsPageUpdate entry;
-    entry.Page(page);
-    entry.AddOwner(owner);
-    entry.RAM(ram);
-    entry.UpdateFreq(Pending);
-    m_oneShot.push_back(std::move(entry));
-}
-
-void clsConnectionRouter::registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner) {
-    const auto it = std::find_if(m_periodic.begin(), m_periodic.end(), [&](const clsPageUpdate& e) {
-        return e.Page() == page && e.RAM() == ram;
-    });
-    if (it != m_periodic.end()) {
-        it->AddOwner(owner);
-        return;
-    }
-    clsPageUpdate entry;
-    entry.Page(page);
-    entry.UpdateFreq(owner.UpdateFreq());
-    entry.RAM(ram);
-    entry.AddOwner(owner);
-    m_periodic.push_back(std::move(entry));
+    m_registrations.add(Page, RAM, Caller, Freq);
 }
 
 qint16 clsConnectionRouter::UpdateStackCount() const {
-    return qint16(std::min<size_t>(m_oneShot.size(), std::numeric_limits<qint16>::max()));
+    return qint16(
+        std::min<size_t>(m_registrations.oneShotCount(), std::numeric_limits<qint16>::max()));
 }
 
 // ---- the read cycle --------------------------------------------------------
-
-struct clsConnectionRouter::Cycle {
-    PontisReply reply; // the last reply of the cycle; a new one until a request is made
-    qint32 pagesRead = 0;
-    bool nothingRead = true;
-    QString registrantError; // the first error a registrant raised
-};
 
 // Updating for the length of a cycle; both cycle flags are cleared on every
 // way out, an escaping error included.
@@ -410,83 +321,33 @@ PontisReply clsConnectionRouter::UpdateMemoryEvent(bool keepAlive) {
         readOneShotPages(cycle);
         if (!cycle.reply.isErrorFlagged())
             performQueuedWrites(cycle);
-        tidyOneShots();
+        m_registrations.tidyOneShots();
     }
     return cycleReply(cycle);
 }
 
-void clsConnectionRouter::containError(Cycle& cycle, const QString& member, const QString& who,
-                                       const QString& description) {
-    const QString text = registrants::raisedText(member, who, description);
+// What a registrant raises is logged under its name (built only on failure,
+// after the call, which may end the registrant) and kept for the cycle's
+// reply, when there is a cycle; the cycle goes on.
+void clsConnectionRouter::callRegistrant(Cycle* cycle, const QString& member,
+                                         const QPointer<QObject>& registrant,
+                                         const std::function<void()>& call) {
+    const auto raised = registrants::errorOf(call);
+    if (!raised)
+        return;
+    const QString text =
+        registrants::raisedText(member, registrants::name(registrant.data()), *raised);
     if (m_log)
         m_log->append(text);
-    if (cycle.registrantError.isEmpty())
-        cycle.registrantError = text;
-}
-
-template <typename Call>
-void clsConnectionRouter::callRegistrant(Cycle& cycle, const QString& member,
-                                         const QPointer<QObject>& registrant, Call call) {
-    // Named after the call, and only on failure; the call may end the
-    // registrant, which then reads as gone.
-    if (const auto raised = registrants::errorOf(call))
-        containError(cycle, member, registrants::name(registrant.data()), *raised);
+    if (cycle && cycle->registrantError.isEmpty())
+        cycle->registrantError = text;
 }
 
 void clsConnectionRouter::deliverNews(Cycle& cycle) {
-    // Taken out of the router first: a registrant may register, queue or drop
-    // everything while it is told.
-    std::vector<clsPluginNotifyer> notifiers;
-    notifiers.swap(m_notifiers);
-    const size_t count = std::exchange(m_notifierCount, 0);
-    // Left over from an earlier cycle and not taken over since.
-    notifiers.erase(notifiers.begin() + qsizetype(count), notifiers.end());
-    // The owner index is kept from cycle to cycle, as an entry is checked on
-    // use; it is only emptied once owners that left crowd it.
-    if (size_t(m_notifierOf.size()) > 2 * count + 64)
-        m_notifierOf.clear();
-    // One argument list for all: refilled for each call.
-    QVariantList args;
-    for (const clsPluginNotifyer& notifier : notifiers)
-        callRegistrant(cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
-                       [&notifier, &args] { notifier.Notify(args); });
-    // Kept for the next cycle to take over; nothing is added while
-    // registrants are told.
-    if (m_notifiers.empty())
-        m_notifiers.swap(notifiers);
-}
-
-const QList<qint32>& clsConnectionRouter::singlePage(qint32 page) {
-    QList<qint32>& single = m_singlePage[page];
-    if (single.isEmpty())
-        single.append(page);
-    return single;
-}
-
-void clsConnectionRouter::addPageFor(const QPointer<QObject>& ownerPointer, qint32 page,
-                                     const QList<qint32>& single) {
-    QObject* owner = ownerPointer.data();
-    if (!owner)
-        return; // nobody to tell
-    // The first notifier of the owner. One whose owner has gone is no match,
-    // even when a new object now has its address.
-    size_t& index = m_notifierOf[owner];
-    if (index < m_notifierCount && m_notifiers[index].Owner() == owner) {
-        m_notifiers[index].AddPage(page);
-        return;
-    }
-    index = m_notifierCount++;
-    if (index < m_notifiers.size())
-        m_notifiers[index].startOver(ownerPointer, single);
-    else
-        m_notifiers.emplace_back(ownerPointer, single);
-}
-
-void clsConnectionRouter::tellOwners(const clsPageUpdate& entry) {
-    // Looked up once for all the page's owners.
-    const QList<qint32> single = singlePage(entry.Page());
-    for (const clsUpdateOwner& owner : entry.owners())
-        addPageFor(owner.ownerPointer(), entry.Page(), single);
+    m_news.deliver([&](const clsPluginNotifyer& notifier, QVariantList& args) {
+        callRegistrant(&cycle, QStringLiteral("UpdateValue"), notifier.ownerPointer(),
+                       [&] { notifier.Notify(args); });
+    });
 }
 
 PontisReply clsConnectionRouter::readPage(qint32 page, bool ram) {
@@ -508,115 +369,53 @@ void clsConnectionRouter::storePage(qint32 page, bool ram, const QByteArray& dat
     std::copy_n(data.constBegin(), PageSize, image.begin() + qsizetype(page) * PageSize);
 }
 
+// By index and looked up again after each read: a registrant may register
+// while the link waits, which appends to the lists.
 bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
-    for (size_t i = 0; i < m_periodic.size() && !changeWaiting(); ++i) {
-        if (!m_periodic[i].IncreaseOrReset(CycleStepMs))
+    for (size_t i = 0; i < m_registrations.periodicCount() && !changeWaiting(); ++i) {
+        if (!m_registrations.countUp(i, CycleStepMs))
             continue;
-        const qint32 page = m_periodic[i].Page();
-        const bool ram = m_periodic[i].RAM();
+        const qint32 page = m_registrations.periodic(i).Page();
+        const bool ram = m_registrations.periodic(i).RAM();
         cycle.reply = readPage(page, ram);
         cycle.nothingRead = false;
         if (cycle.reply.isErrorFlagged())
             return false;
         ++cycle.pagesRead;
         storePage(page, ram, cycle.reply.data());
-        tellOwners(m_periodic[i]);
-        serveOneShots(page, ram);
+        m_news.tell(m_registrations.periodic(i));
+        m_registrations.serveOneShotsOf(page, ram,
+                                        [this](const clsPageUpdate& e) { m_news.tell(e); });
         tellReadersOfWritten(page, ram);
     }
     return true;
 }
 
-void clsConnectionRouter::serveOneShots(qint32 page, bool ram) {
-    for (clsPageUpdate& entry : m_oneShot) {
-        if (entry.Page() != page || entry.RAM() != ram)
-            continue;
-        if (!entry.owners().empty())
-            entry.UpdateFreq(Served);
-        tellOwners(entry);
-    }
-}
-
 bool clsConnectionRouter::keepLinkAlive(Cycle& cycle, bool keepAlive) {
     // RAM page 0 only shows that the meter still answers: it is not stored.
-    if (keepAlive && cycle.nothingRead && m_oneShot.empty() && !changeWaiting())
+    if (keepAlive && cycle.nothingRead && m_registrations.oneShotCount() == 0 && !changeWaiting())
         cycle.reply = PersistantRead(0, true);
     return !cycle.reply.isErrorFlagged();
 }
 
 void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
-    for (size_t i = 0; i < m_oneShot.size() && !changeWaiting(); ++i) {
-        if (m_oneShot[i].UpdateFreq() == Pending) {
-            const qint32 page = m_oneShot[i].Page();
-            const bool ram = m_oneShot[i].RAM();
+    for (size_t i = 0; i < m_registrations.oneShotCount() && !changeWaiting(); ++i) {
+        if (m_registrations.pending(i)) {
+            const qint32 page = m_registrations.oneShot(i).Page();
+            const bool ram = m_registrations.oneShot(i).RAM();
             cycle.reply = readPage(page, ram);
             if (cycle.reply.isErrorFlagged())
                 return;
             storePage(page, ram, cycle.reply.data());
             ++cycle.pagesRead;
-            m_oneShot[i].UpdateFreq(Served);
-            tellOwners(m_oneShot[i]);
+            m_registrations.serve(i);
+            m_news.tell(m_registrations.oneShot(i));
             tellReadersOfWritten(page, ram);
         }
+        // Tested after every entry, pending or not.
         if (cycle.pagesRead >= PageLimit)
             return;
     }
-}
-
-void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
-    bool pendingSeen = false;
-    for (size_t i = 0; i < m_writes.size(); ++i) {
-        if (changeWaiting())
-            return;
-        // Held here: the owner may drop the whole queue while it is told.
-        const std::shared_ptr<clsQueuedWrite> write = m_writes[i];
-        // Done writes neither count nor end the phase: at the limit they would
-        // otherwise starve, or be emptied with, the pending writes behind them.
-        if (!write->pending())
-            continue;
-        pendingSeen = true;
-        cycle.reply = writeWithRetries(write->Address(), write->data(), write->RAM(), write.get());
-        ++cycle.pagesRead;
-        if (cycle.reply.isErrorFlagged()) {
-            countWriteFailure(cycle, write);
-            return;
-        }
-        markWritten(*write);
-        m_cycleReading = false; // the owner may write directly while it is told
-        callRegistrant(cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
-                       [&write] { write->NotifyOwner(); });
-        m_cycleReading = true;
-        if (cycle.pagesRead >= PageLimit)
-            return;
-    }
-    if (!pendingSeen)
-        emptyWriteQueue();
-}
-
-// A write that can never succeed would block the queue and fail every cycle
-// for as long as the connection lasts: after a few cycles it is given up.
-void clsConnectionRouter::countWriteFailure(Cycle& cycle,
-                                            const std::shared_ptr<clsQueuedWrite>& write) {
-    if (!write->CountFailure())
-        return;
-    const QString reason = cycle.reply.errorString();
-    logWriteEnd(*write,
-                QStringLiteral("given up after %1 failed cycles").arg(write->FailedCycles()),
-                reason);
-    m_cycleReading = false;
-    callRegistrant(cycle, QStringLiteral("WriteFailed"), write->ownerPointer(),
-                   [&] { write->fail(reason); });
-    m_cycleReading = true;
-}
-
-void clsConnectionRouter::tidyOneShots() {
-    const bool pending =
-        std::any_of(m_oneShot.begin(), m_oneShot.end(),
-                    [](const clsPageUpdate& e) { return e.UpdateFreq() == Pending; });
-    if (!pending)
-        m_oneShot.clear();
-    else
-        std::erase_if(m_oneShot, [](const clsPageUpdate& e) { return e.UpdateFreq() == Served; });
 }
 
 PontisReply clsConnectionRouter::cycleReply(const Cycle& cycle) const {

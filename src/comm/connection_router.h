@@ -1,17 +1,15 @@
 #pragma once
 
-#include "comm/page_update.h"
-#include "comm/plugin_notifyer.h"
-#include "comm/queued_write.h"
+#include "comm/cycle_news.h"
+#include "comm/page_registrations.h"
+#include "comm/write_queue.h"
 #include "meter_description/address_space.h"
 #include "pontis/link/pontis_link.h"
 #include "pontis/link/pontis_reply.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -103,10 +101,10 @@ public:
     void setRetryLogging(bool on) { m_retryLogging = on; }
     const QByteArray& ramImage() const { return m_ram; }
     const QByteArray& eepromImage() const { return m_eeprom; }
-    qint32 queuedWriteCount() const { return qint32(m_writes.size()); }
+    qint32 queuedWriteCount() const { return m_writes.count(); }
     // The queued writes not yet done, failed or ended, in the order queued.
-    std::vector<clsQueuedWrite> pendingWrites() const;
-    qint32 queuedWriteCapacity() const { return m_writeCapacity; }
+    std::vector<clsQueuedWrite> pendingWrites() const { return m_writes.pending(); }
+    qint32 queuedWriteCapacity() const { return m_writes.capacity(); }
 
     // Ends every queued write not yet done, for a connection that ends: each
     // is named in the log with the reason and told to its owner through
@@ -129,18 +127,25 @@ public:
     static constexpr int MaxWriteAttempts = 2;
     // One-shot reads and queued writes stop once a cycle has made this many.
     static constexpr qint32 PageLimit = 25;
-    static constexpr qint32 PageSize = 16;
+    static constexpr qint32 PageSize = MeterPageSize;
     // A cycle counts every periodic page up by this, whatever the timer does.
     static constexpr qint32 CycleStepMs = 500;
-    static constexpr qint32 InitialWriteCapacity = 10;
+    static constexpr qint32 InitialWriteCapacity = WriteQueue::InitialCapacity;
     // What two address bytes reach.
     static constexpr qint64 AddressSpace = MeterAddressSpace;
 
 private:
-    struct Cycle;
+    // What one read cycle has done so far.
+    struct Cycle {
+        PontisReply reply; // the last reply of the cycle; a new one until a request is made
+        qint32 pagesRead = 0;
+        bool nothingRead = true;
+        QString registrantError; // the first error a registrant raised
+    };
     class CycleFlags;
     class PendingRequest;
 
+    // Changes made while a request waits for the link.
     bool requestPending() const { return m_pendingRequests > 0; }
     // Runs now, or once the pending request returns.
     void whenIdle(std::function<void()> change);
@@ -149,67 +154,40 @@ private:
     void applyMemSize(qint32 ram, qint32 eeprom);
     void removeRegistrations();
 
-    static QByteArray addressBytes(qint32 address);
-    static PontisReply closedReply();
-    static bool beyondAddressSpace(qint32 address, qint64 length);
-    static PontisReply addressRefusal(qint32 address, qint64 length);
+    // Requests to the link.
+    static PontisReply refusal(PontisReply::Flag flag, const QString& text);
+    template <typename Send> PontisReply sendToLink(Send&& send);
+    template <typename Send> PontisReply sendToLink(qint32 address, qint64 length, Send&& send);
     void logRetry(int failures, const PontisReply& reply) const;
+    PontisReply writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
+                                 clsQueuedWrite* queued);
 
-    void registerOneShot(qint32 page, bool ram, const clsUpdateOwner& owner);
-    void registerPeriodic(qint32 page, bool ram, const clsUpdateOwner& owner);
+    // The image.
     bool pageInImage(qint64 page, bool ram) const;
-    void logRefusedPage(qint32 page, bool ram) const;
-    const QList<qint32>& singlePage(qint32 page);
-    void addPageFor(const QPointer<QObject>& owner, qint32 page, const QList<qint32>& single);
-    void tellOwners(const clsPageUpdate& entry);
-    void containError(Cycle& cycle, const QString& member, const QString& who,
-                      const QString& description);
-    template <typename Call>
-    void callRegistrant(Cycle& cycle, const QString& member, const QPointer<QObject>& registrant,
-                        Call call);
     PontisReply readPage(qint32 page, bool ram);
     void storePage(qint32 page, bool ram, const QByteArray& data);
+
+    // The read cycle, in its order.
     void deliverNews(Cycle& cycle);
     bool readPeriodicPages(Cycle& cycle);
-    void serveOneShots(qint32 page, bool ram);
     bool keepLinkAlive(Cycle& cycle, bool keepAlive);
     void readOneShotPages(Cycle& cycle);
     void performQueuedWrites(Cycle& cycle);
-    PontisReply writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
-                                 clsQueuedWrite* queued);
+    PontisReply cycleReply(const Cycle& cycle) const;
+    void tellReadersOfWritten(qint32 page, bool ram);
+    void tellReaders(qint32 page, bool ram);
+    void callRegistrant(Cycle* cycle, const QString& member, const QPointer<QObject>& registrant,
+                        const std::function<void()>& call);
     void countWriteFailure(Cycle& cycle, const std::shared_ptr<clsQueuedWrite>& write);
     void endPendingWrites(const QString& reason);
     void logWriteEnd(const clsQueuedWrite& write, const QString& how, const QString& reason) const;
-    void emptyWriteQueue();
-    void tidyOneShots();
-    PontisReply cycleReply(const Cycle& cycle) const;
-    void rememberReader(qint32 page, bool ram, QObject* owner);
-    void sweepGoneReaders();
-    void forgetReaders();
-    void tellReaders(qint32 page, bool ram);
-    bool toldOf(const QObject* owner, qint32 page) const;
-    void markWritten(const clsQueuedWrite& write);
-    void tellReadersOfWritten(qint32 page, bool ram);
 
     std::unique_ptr<PontisLink> m_link;
     QByteArray m_ram;
     QByteArray m_eeprom;
-    std::vector<clsPageUpdate> m_periodic;
-    std::vector<clsPageUpdate> m_oneShot;
-    // Shared so that an entry outlives a RemovePlugins made from its own owner's
-    // "WriteIsDone".
-    std::vector<std::shared_ptr<clsQueuedWrite>> m_writes;
-    qint32 m_writeCapacity = InitialWriteCapacity;
-    // The first m_notifierCount are the ones to tell. Those of the last cycle
-    // stay behind them, to be taken over in order: an owner told of the same
-    // pages as then costs no reference counting.
-    std::vector<clsPluginNotifyer> m_notifiers;
-    size_t m_notifierCount = 0;
-    // Where each owner's notifier stands in m_notifiers.
-    QHash<const QObject*, size_t> m_notifierOf;
-    // One shared list for each page read: most owners hear of a single page
-    // per cycle, and then need no list of their own.
-    QHash<qint32, QList<qint32>> m_singlePage;
+    PageRegistrations m_registrations;
+    WriteQueue m_writes;
+    CycleNews m_news;
     int m_pendingRequests = 0;
     std::vector<std::function<void()>> m_deferred;
     bool m_updating = false;
@@ -221,33 +199,6 @@ private:
     qint32 m_ramSize = 0;
     bool m_retryLogging = true;
     MainLog* m_log = nullptr;
-
-    // Everyone who registered a page, kept after a single read is served, so
-    // that readBackPages can tell them, in the order they first registered.
-    struct PageReader {
-        qint32 page = 0;
-        bool ram = false;
-        QPointer<QObject> owner;
-    };
-    std::vector<PageReader> m_pageReaders;
-    struct ReaderKey {
-        qint32 page;
-        bool ram;
-        const QObject* owner;
-        bool operator==(const ReaderKey&) const = default;
-        friend size_t qHash(const ReaderKey& key, size_t seed = 0) {
-            return qHashMulti(seed, key.page, key.ram, key.owner);
-        }
-    };
-    // Where each reader stands in m_pageReaders. Readers that have gone are
-    // swept out once the list has grown well past its size after the last
-    // sweep.
-    QHash<ReaderKey, size_t> m_readerAt;
-    size_t m_readersSwept = 0;
-    // Pages a queued write changed: when one is next read, every reader of
-    // it is told, not only the writer that asked for the read, so that all
-    // who show the same bytes show what the meter now holds.
-    QSet<std::pair<qint32, bool>> m_writtenPages;
 };
 
 } // namespace orvo

@@ -1,17 +1,54 @@
-// The connection router: how queued writes end when they cannot be made.
+// The connection router: the read cycle's write phase, and how queued writes
+// end when they cannot be made.
 #include "comm/connection_router.h"
 
-#include "comm/registrant_call.h"
 #include "platform/main_log.h"
 
 namespace orvo {
 
-std::vector<clsQueuedWrite> clsConnectionRouter::pendingWrites() const {
-    std::vector<clsQueuedWrite> pending;
-    for (const std::shared_ptr<clsQueuedWrite>& write : m_writes)
-        if (write->pending())
-            pending.push_back(*write);
-    return pending;
+// Done writes neither count nor end the phase: at the limit they would
+// otherwise starve, or be emptied with, the pending writes behind them.
+void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
+    bool pendingSeen = false;
+    for (size_t i = 0;; ++i) {
+        if (changeWaiting())
+            return;
+        const std::shared_ptr<clsQueuedWrite> write = m_writes.nextPending(i);
+        if (!write)
+            break;
+        pendingSeen = true;
+        cycle.reply = writeWithRetries(write->Address(), write->data(), write->RAM(), write.get());
+        ++cycle.pagesRead;
+        if (cycle.reply.isErrorFlagged()) {
+            countWriteFailure(cycle, write);
+            return;
+        }
+        m_writes.markWritten(*write);
+        m_cycleReading = false; // the owner may write directly while it is told
+        callRegistrant(&cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
+                       [&write] { write->NotifyOwner(); });
+        m_cycleReading = true;
+        if (cycle.pagesRead >= PageLimit)
+            return;
+    }
+    if (!pendingSeen)
+        m_writes.empty();
+}
+
+// A write that can never succeed would block the queue and fail every cycle
+// for as long as the connection lasts: after a few cycles it is given up.
+void clsConnectionRouter::countWriteFailure(Cycle& cycle,
+                                            const std::shared_ptr<clsQueuedWrite>& write) {
+    if (!write->CountFailure())
+        return;
+    const QString reason = cycle.reply.errorString();
+    logWriteEnd(*write,
+                QStringLiteral("given up after %1 failed cycles").arg(write->FailedCycles()),
+                reason);
+    m_cycleReading = false;
+    callRegistrant(&cycle, QStringLiteral("WriteFailed"), write->ownerPointer(),
+                   [&] { write->fail(reason); });
+    m_cycleReading = true;
 }
 
 void clsConnectionRouter::endQueuedWrites(const QString& reason) {
@@ -29,21 +66,12 @@ void clsConnectionRouter::logWriteEnd(const clsQueuedWrite& write, const QString
                       .arg(write.describe(), outcome, how, reason));
 }
 
-// The queue is taken out first: an owner may queue again while it is told,
-// and that write belongs to what comes next.
 void clsConnectionRouter::endPendingWrites(const QString& reason) {
-    std::vector<std::shared_ptr<clsQueuedWrite>> writes;
-    writes.swap(m_writes);
-    emptyWriteQueue();
-    for (const std::shared_ptr<clsQueuedWrite>& write : writes) {
-        if (!write->pending())
-            continue;
+    for (const std::shared_ptr<clsQueuedWrite>& write : m_writes.takePending()) {
         logWriteEnd(*write, QStringLiteral("ended unconfirmed"), reason);
         // The connection ends either way; the next owner is still told.
-        const auto raised = registrants::errorOf([&] { write->fail(reason); });
-        if (raised && m_log)
-            m_log->append(registrants::raisedText(QStringLiteral("WriteFailed"),
-                                                  registrants::name(write->Owner()), *raised));
+        callRegistrant(nullptr, QStringLiteral("WriteFailed"), write->ownerPointer(),
+                       [&] { write->fail(reason); });
     }
 }
 
