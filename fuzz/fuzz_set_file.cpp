@@ -1,9 +1,9 @@
 // Arbitrary bytes as a set file. The reader either refuses them with
-// orvo::Error or reads sections that the writer writes back to the same
-// bytes. The same file is then planned for an upload into a simulated meter,
-// as "Upload SetFile" plans it: every run the plan writes must be within one
-// 16-byte page, in address order, inside the meter's EEPROM and marked in the
-// file's mask with the file's data.
+// orvo::Error or reads sections and settings that the writer writes back to
+// the same bytes and settings. The same file is then planned for an upload
+// into a simulated meter, as "Upload SetFile" plans it: every run the plan writes must be within
+// one 16-byte page, in address order, inside the meter's EEPROM and marked in the file's mask with
+// the file's data.
 
 #include "comm/connection_router.h"
 #include "fuzz_support.h"
@@ -30,10 +30,13 @@ void checkReadBack(const QByteArray& text) {
         return;
     if (data->size() != mask->size() || data->size() > SetFileParser::MaxSize)
         fuzz::broken("sections of different or impossible sizes");
+    // A file written again after an edit keeps its settings too.
     PontisSetFile again;
-    again.readText(setFileText({*data, *mask}));
+    again.readText(setFileText({*data, *mask}, file.settings()));
     if (again.section(11) != data || again.section(12) != mask)
         fuzz::broken("the written file does not read back");
+    if (again.settings() != file.settings())
+        fuzz::broken("the written file does not keep the settings");
 }
 
 // A router on an awake simulated meter of type 258 with a 2 KiB EEPROM.

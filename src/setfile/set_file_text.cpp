@@ -46,9 +46,23 @@ void appendSection(QByteArray& text, const char* name, const QByteArray& bytes, 
         appendRow(text, bytes, start, fill);
 }
 
+// Names and values as the reader gave them; one the reader would not take
+// back (a value with a line end) is refused rather than written.
+void appendSettings(QByteArray& text, const SetFileSettings& settings) {
+    for (auto it = settings.constBegin(); it != settings.constEnd(); ++it) {
+        const QByteArray line = it.key().toLatin1() + " = " + it.value().toLatin1();
+        if (line.contains('\r') || line.contains('\n'))
+            throw Error(errnum::InvalidArgument, QStringLiteral("clsSetFile"),
+                        QStringLiteral("The set file setting %1 holds a line end").arg(it.key()));
+        appendLine(text, line.constData());
+    }
+    if (!settings.isEmpty())
+        appendLine(text);
+}
+
 } // namespace
 
-QByteArray setFileText(const SetFileImage& image) {
+QByteArray setFileText(const SetFileImage& image, const SetFileSettings& settings) {
     if (image.data.size() != image.mask.size() || image.data.size() > SetFileParser::MaxSize)
         throw Error(
             errnum::InvalidArgument, QStringLiteral("clsSetFile"),
@@ -59,6 +73,7 @@ QByteArray setFileText(const SetFileImage& image) {
     text.reserve(2 * rows * 56 + 128);
     appendLine(text, SetFileParser::magicLine());
     appendLine(text);
+    appendSettings(text, settings);
     appendSection(text, "$11", image.data, DataDefault, "DEFAULT = FF");
     appendLine(text);
     appendSection(text, "$12", image.mask, MaskDefault, "DEFAULT = 00");

@@ -42,5 +42,7 @@ void addWriteCommands(std::vector<Command>& list);
 void addWatchCommand(std::vector<Command>& list);
 void addSetFileCommands(std::vector<Command>& list);
 void addDiffCommand(std::vector<Command>& list);
+void addShowCommand(std::vector<Command>& list);
+void addSetCommand(std::vector<Command>& list);
 
 } // namespace orvo::cli

@@ -36,7 +36,7 @@ Image fileImage(const QString& path) {
     try {
         file.ReadSetFile(path);
     } catch (const Error& e) {
-        fail(BadInput, path + QStringLiteral(": ") + e.description());
+        fail(BadInput, e.description()); // the reader names the file
     }
     return {path, file.section(SetFileParser::DataSection).value_or(QByteArray()),
             file.section(SetFileParser::MaskSection).value_or(QByteArray())};

@@ -1,12 +1,12 @@
 // write: parses values in shown units, writes them and reads them back.
 #include "cli_failure.h"
 #include "command.h"
+#include "value_assignment.h"
 #include "value_json.h"
 #include "values/raw_value.h"
 #include "values/value_input.h"
 
 #include <QJsonArray>
-#include <QLocale>
 
 namespace orvo::cli {
 
@@ -19,54 +19,17 @@ struct PlannedWrite {
     values::ValueInput value;
 };
 
-// A bit takes either of its texts, or 1/0, on/off, true/false.
-std::optional<bool> bitFromText(const QString& text, const values::VariableFormat& f) {
-    const QString t = text.trimmed();
-    const auto is = [&](const QString& word) { return t.compare(word, Qt::CaseInsensitive) == 0; };
-    if (is(f.text1) || is(QStringLiteral("1")) || is(QStringLiteral("on")) ||
-        is(QStringLiteral("true")))
-        return true;
-    if (is(f.text0) || is(QStringLiteral("0")) || is(QStringLiteral("off")) ||
-        is(QStringLiteral("false")))
-        return false;
-    return std::nullopt;
-}
-
-values::ValueInput parseValue(const QString& text, const QByteArray& current,
-                              const values::VariableFormat& f) {
-    if (f.bitMode) {
-        const std::optional<bool> on = bitFromText(text, f);
-        if (!on)
-            fail(BadInput, QStringLiteral("%1 takes \"%2\" or \"%3\", not \"%4\"")
-                               .arg(f.name, f.text1, f.text0, text));
-        return values::bitInput(current, *on, f, QLocale::c());
-    }
-    // Scripts write "22.5"; a desk in another locale may type its own form.
-    values::ValueInput input = values::parseInput(text, f, QLocale::c());
-    if (!input.accepted && QLocale() != QLocale::c()) {
-        const values::ValueInput local = values::parseInput(text, f, QLocale());
-        if (local.accepted)
-            input = local;
-    }
-    return input;
-}
-
 PlannedWrite plan(MeterSession& session, const QString& argument) {
-    const qsizetype equals = argument.indexOf(QLatin1Char('='));
-    if (equals <= 0)
-        fail(BadInput, QStringLiteral("\"%1\" is not NAME=VALUE").arg(argument));
+    const Assignment assignment = parseAssignment(session, argument);
     PlannedWrite w;
-    w.variable = &session.variable(argument.left(equals));
-    w.input = argument.mid(equals + 1);
+    w.variable = assignment.variable;
+    w.input = assignment.input;
     const values::VariableFormat& f = w.variable->format;
     if (!w.variable->writable())
         fail(BadInput,
              QStringLiteral("%1 is not a setting that can be written").arg(w.variable->name));
     w.before = session.readBytes(f.address, f.size, f.ram);
-    w.value = parseValue(w.input, w.before, f);
-    if (!w.value.accepted)
-        fail(BadInput, QStringLiteral("%1: %2 (allowed: %3)")
-                           .arg(w.variable->name, w.value.refusal, values::allowedText(f)));
+    w.value = parseAssignedValue(assignment, w.before);
     return w;
 }
 

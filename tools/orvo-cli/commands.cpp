@@ -10,6 +10,8 @@ const std::vector<Command>& commands() {
         addWatchCommand(all);
         addSetFileCommands(all);
         addDiffCommand(all);
+        addShowCommand(all);
+        addSetCommand(all);
         return all;
     }();
     return list;

@@ -42,6 +42,8 @@ public:
     // Loads text held in memory, as ReadSetFile does with a file's bytes.
     void readText(const QByteArray& text);
     bool sealed() const { return m_content.sealed; }
+    // The settings before the first section, names upper-cased.
+    const QMap<QString, QString>& settings() const { return m_content.settings; }
 
     // The file's bytes, refusing folders and files too large to be set files.
     static QByteArray readFile(const QString& path);

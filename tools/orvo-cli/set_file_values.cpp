@@ -1,0 +1,25 @@
+#include "set_file_values.h"
+
+#include "cli_failure.h"
+#include "platform/error.h"
+#include "platform/paths.h"
+
+namespace orvo::cli {
+
+SetFileDocument openSetFile(const QString& path) {
+    try {
+        return SetFileDocument::open(path);
+    } catch (const Error& e) {
+        fail(BadInput, e.description());
+    }
+}
+
+void describeSetFile(MeterSession& session, const SetFileDocument& file) {
+    const QString gap = file.undescribed(platform::programFolder());
+    if (!gap.isEmpty())
+        fail(BadInput, gap);
+    const SetFileDocument::MeterType type = *file.meterType();
+    session.loadDefinitions(type.typeNumber, type.memMapNumber);
+}
+
+} // namespace orvo::cli
