@@ -158,6 +158,11 @@ PontisReply clsConnectionRouter::getDataFromMeter(qint32 Address, qint16 Length,
         reply.setData(data);
     else
         reply.setNotAvailable();
+    if (m_availability && !reply.RangeError() && !m_availability->holds(Address, Length, RAM)) {
+        reply.setNotAvailable();
+        reply.setErrorString(m_availability->absentText(RAM));
+        reply.setData(QByteArray()); // absent, not a number
+    }
     return reply;
 }
 

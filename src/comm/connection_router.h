@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/cycle_news.h"
+#include "comm/image_availability.h"
 #include "comm/page_registrations.h"
 #include "comm/write_queue.h"
 #include "meter_description/address_space.h"
@@ -121,6 +122,14 @@ public:
     // the first page that cannot be read and returns that reply.
     PontisReply readBackPages(const QList<qint32>& pages, bool RAM);
 
+    // Which bytes of the image stand for something (a set file open instead
+    // of a meter); null, the default, when every byte read does. A read of
+    // bytes it does not hold is answered as not available.
+    void setAvailability(std::shared_ptr<const ImageAvailability> availability) {
+        m_availability = std::move(availability);
+    }
+    const ImageAvailability* availability() const { return m_availability.get(); }
+
     // A link that keeps asking for repeats ends after this many.
     static constexpr int MaxRepeatRequests = 100;
     static constexpr int MaxReadFailures = 5;
@@ -199,6 +208,7 @@ private:
     qint32 m_ramSize = 0;
     bool m_retryLogging = true;
     MainLog* m_log = nullptr;
+    std::shared_ptr<const ImageAvailability> m_availability;
 };
 
 } // namespace orvo

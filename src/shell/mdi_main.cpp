@@ -9,6 +9,7 @@
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "setfile/set_file.h"
+#include "setfile/set_file_document.h"
 #include "shell/frm_about.h"
 #include "shell/frm_con_hlp.h"
 #include "shell/frm_connect.h"
@@ -70,6 +71,14 @@ void mdiMain::buildMenus() {
     };
     m_mnuConnect =
         add(m_mnuFile, "mnuConnect", QStringLiteral("&Connect"), &mdiMain::mnuConnect_Click);
+    m_mnuFile->addSeparator();
+    m_mnuOpenSetfile = add(m_mnuFile, "mnuOpenSetfile", QStringLiteral("Op&en Setfile…"),
+                           &mdiMain::mnuOpenSetfile_Click);
+    m_mnuOpenSetfile->setShortcut(QKeySequence::Open);
+    m_mnuCloseSetfile = add(m_mnuFile, "mnuCloseSetfile", QStringLiteral("C&lose Setfile"),
+                            &mdiMain::mnuCloseSetfile_Click);
+    m_mnuCloseSetfile->setEnabled(false);
+    connect(m_mnuFile, &QMenu::aboutToShow, this, &mdiMain::updateSetFileViewMenus);
     m_mnuFile->addSeparator();
     m_mnuSave = add(m_mnuFile, "mnuSave", QStringLiteral("&Save Setfile"), &mdiMain::mnuSave_Click);
     m_mnuSave->setShortcut(QKeySequence::Save);
@@ -292,6 +301,10 @@ void mdiMain::setStatePanel(const QString& text, const QString& icon) {
 // meter is in use, the title says so. The status panels belong to the
 // connection state and the plug-ins, so the title carries it.
 void mdiMain::showLinkKind(bool linkInUse) {
+    if (m_openFile) {
+        setWindowTitle(setFileTitle());
+        return;
+    }
     const bool simulated = linkInUse && m_router && m_router->link()->simulated();
     setWindowTitle(simulated ? QStringLiteral("Norvane Development Kit - Simulated meter")
                              : QStringLiteral("Norvane Development Kit"));
@@ -306,6 +319,7 @@ void mdiMain::setSetFileMenus(bool enabled) {
     m_mnuOpen->setEnabled(enabled);
     m_mnuSave->setEnabled(enabled);
     m_mnuRestore->setEnabled(enabled);
+    updateSetFileViewMenus();
 }
 
 void mdiMain::AddSaveVariable(QObject* O) {
@@ -344,6 +358,11 @@ void mdiMain::closeEvent(QCloseEvent* event) {
     if (!m_unloaded && insideNestedLoop()) {
         event->ignore();
         KillApplication();
+        return;
+    }
+    // Changes to a set file open instead of a meter are not dropped unasked.
+    if (!m_unloaded && !m_closing && m_openFile && !closeSetFileView()) {
+        event->ignore();
         return;
     }
     unload();

@@ -28,6 +28,7 @@ class clsDefinitionFile;
 class clsMeter;
 class clsPluginHandler;
 class clsSetFile;
+class SetFileDocument;
 class frmTabs;
 class StatusPanel;
 class UpdateCheck;
@@ -84,6 +85,10 @@ public:
     QAction* mnuSave() const { return m_mnuSave; }
     QAction* mnuOpen() const { return m_mnuOpen; }
     QAction* mnuRestore() const { return m_mnuRestore; }
+    QAction* mnuOpenSetfile() const { return m_mnuOpenSetfile; }
+    QAction* mnuCloseSetfile() const { return m_mnuCloseSetfile; }
+    // The set file open instead of a meter; null when none is.
+    const SetFileDocument* openSetFile() const { return m_openFile.get(); }
     QAction* mnaExit() const { return m_mnaExit; }
     QAction* mnuIndex() const { return m_mnuIndex; }
     QAction* mnuCheckUpdate() const { return m_mnuCheckUpdate; }
@@ -100,6 +105,8 @@ public Q_SLOTS:
     void mnuSave_Click();
     void mnuOpen_Click();
     void mnuRestore_Click();
+    void mnuOpenSetfile_Click();
+    void mnuCloseSetfile_Click();
     void mnaExit_Click();
     void mnuIndex_Click();
     void mnuCheckUpdate_Click();
@@ -155,6 +162,18 @@ private:
     QString watchdogMessage() const;
     QString unconfirmedWritesText(const std::vector<clsQueuedWrite>& writes) const;
 
+    // A set file open instead of a meter: the tabs over its image.
+    bool setFileViewAllowed() const;
+    void updateSetFileViewMenus();
+    bool openSetFileView(const QString& path);
+    bool describeSetFile(const SetFileDocument& file);
+    bool closeSetFileView();
+    void endSetFileView();
+    void saveSetFileView();
+    void setFileCycle();
+    void flushSetFileEdits();
+    QString setFileTitle() const;
+
     // The log's lines about the meter: who it is and what was done to it.
     QString meterSerial() const;
     void logConnected();
@@ -168,6 +187,7 @@ private:
     bool m_backupReady = false;
     bool m_pause = false;
     std::unique_ptr<clsSetFile> m_setFile;
+    std::shared_ptr<SetFileDocument> m_openFile;
     std::shared_ptr<clsDefinitionFile> m_memMapFile;
     QString m_programFolder;
     QString m_backupFolder;
@@ -210,6 +230,8 @@ private:
     QAction* m_mnuSave = nullptr;
     QAction* m_mnuOpen = nullptr;
     QAction* m_mnuRestore = nullptr;
+    QAction* m_mnuOpenSetfile = nullptr;
+    QAction* m_mnuCloseSetfile = nullptr;
     QAction* m_mnaExit = nullptr;
     QAction* m_mnuIndex = nullptr;
     QAction* m_mnuCheckUpdate = nullptr;

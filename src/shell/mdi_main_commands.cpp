@@ -11,6 +11,7 @@
 #include "shell/desktop_services.h"
 #include "shell/frm_about.h"
 #include "shell/help_window.h"
+#include "shell/set_file_dialog.h"
 #include "shell/update_check.h"
 
 #include <QDir>
@@ -21,21 +22,6 @@ namespace orvo {
 
 namespace {
 
-const QString SetFileFilter = QStringLiteral("Norvane Zentor Setfile (*.set)|*.set");
-constexpr int SetFileDialogFlags = 4108;
-const QString SetFileKind = QStringLiteral("setfiles");
-
-// Opens where set files were last saved or uploaded from, never in the
-// program folder; the folder chosen is remembered for the next time.
-std::optional<QString> askForSetFile(FileDialogRequest::Kind kind, const QString& title) {
-    const auto path = DesktopServices::instance().fileDialog(
-        FileDialogRequest{kind, title, SetFileFilter, 1, SetFileDialogFlags,
-                          platform::UserChoices::folderFor(SetFileKind)});
-    if (path)
-        platform::UserChoices::rememberFile(SetFileKind, *path);
-    return path;
-}
-
 QString errorText(const std::exception& e) {
     if (const auto* error = dynamic_cast<const Error*>(&e))
         return error->description();
@@ -45,6 +31,10 @@ QString errorText(const std::exception& e) {
 } // namespace
 
 void mdiMain::mnuSave_Click() {
+    if (m_openFile) {
+        saveSetFileView();
+        return;
+    }
     const auto path =
         askForSetFile(FileDialogRequest::Kind::Save, QStringLiteral("Create Setfile"));
     if (!path || !m_setFile)

@@ -23,6 +23,9 @@ clsMeter* mdiMain::meter() const {
 }
 
 void mdiMain::mnuConnect_Click() {
+    // A meter takes the place of the set file open instead of one.
+    if (m_openFile && !closeSetFileView())
+        return;
     if (m_connected) {
         disconnectMeter();
         return;
@@ -192,7 +195,8 @@ void mdiMain::ShowPluginTabs() {
     form->move(0, 0);
     form->resize(m_pbMain->size());
     form->tabMain()->resize(form->size());
-    logConnected();
+    if (!m_openFile)
+        logConnected();
     pluginHandler()->loadPlugins();
     if (m_closing) // the plug-in list closed the program
         return;

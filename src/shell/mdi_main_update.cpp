@@ -38,6 +38,10 @@ void mdiMain::tmrUpdateMem_Timer() {
     clsConnectionRouter* router = connectionRouter();
     if (router->Updating())
         return;
+    if (m_openFile) {
+        setFileCycle();
+        return;
+    }
     if (m_pause) {
         m_pause = false;
         m_tmrUpdateMem->setInterval(CycleInterval);
