@@ -42,6 +42,13 @@ SetFileDocument SetFileDocument::open(const QString& path) {
     return document;
 }
 
+bool SetFileDocument::isAt(const QString& path) const {
+    const QFileInfo mine(m_path), other(path);
+    if (mine.exists() && other.exists())
+        return mine.canonicalFilePath() == other.canonicalFilePath();
+    return mine.absoluteFilePath() == other.absoluteFilePath();
+}
+
 bool SetFileDocument::inImage(qint32 address, qint32 length) const {
     return address >= 0 && length >= 0 && qint64(address) + length <= m_image.data.size() &&
            qint64(address) + length <= m_image.mask.size();

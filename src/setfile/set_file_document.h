@@ -27,6 +27,8 @@ public:
     static SetFileDocument open(const QString& path);
 
     const QString& path() const { return m_path; }
+    // Whether path names this document's file (through links, or relative).
+    bool isAt(const QString& path) const;
     const SetFileImage& image() const { return m_image; }
     const SetFileSettings& settings() const { return m_settings; }
     qint32 size() const { return qint32(m_image.data.size()); }

@@ -143,6 +143,7 @@ private:
     void showDisconnected();
     void setSetFileMenus(bool enabled);
     void disconnectMeter();
+    void endPlugins(const QString& reason);
     void stopConnectionTimers();
     void returnToIdle();
     void descriptionFailed(const QString& file, const QString& reason);

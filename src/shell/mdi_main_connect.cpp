@@ -77,9 +77,17 @@ void mdiMain::disconnectMeter() {
         log(QStringLiteral("Couldn't ChangePowerMode(0): ") + reply.errorString() +
             QStringLiteral("\r\n"));
     router->Disconnect();
+    endPlugins(QStringLiteral("Disconnected"));
+    showConHlp(50);
+    m_connected = false;
+    router->RemovePlugins();
+}
+
+// The meter object, the plug-ins and their tab form end; queued writes are
+// ended first, so that their owners are told while they still live.
+void mdiMain::endPlugins(const QString& reason) {
     pluginHandler()->KillMeterSpec();
-    // Their owners are told while they still live.
-    router->endQueuedWrites(QStringLiteral("Disconnected"));
+    connectionRouter()->endQueuedWrites(reason);
     pluginHandler()->KillMe();
     if (frmTabs* form = tabForm()) {
         form->hide();
@@ -87,9 +95,6 @@ void mdiMain::disconnectMeter() {
         pluginHandler()->setTabForm(nullptr);
         delete form;
     }
-    showConHlp(50);
-    m_connected = false;
-    router->RemovePlugins();
 }
 
 void mdiMain::Connect(const QString& MeterName, qint16 Index) {

@@ -28,13 +28,6 @@ namespace {
 
 const QString OpenFailure = QStringLiteral("Couldn't open setfile: ");
 
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo x(a), y(b);
-    if (x.exists() && y.exists())
-        return x.canonicalFilePath() == y.canonicalFilePath();
-    return x.absoluteFilePath() == y.absoluteFilePath();
-}
-
 // The Meter file of the type chosen last, else of the list's first: it says
 // which functions are disabled.
 QString meterNameForFile(const QString& listPath) {
@@ -171,7 +164,7 @@ void mdiMain::saveSetFileView() {
         askForSetFile(FileDialogRequest::Kind::Save, QStringLiteral("Create Setfile"));
     if (!path || !m_openFile)
         return;
-    if (sameFile(*path, m_openFile->path()) &&
+    if (m_openFile->isAt(*path) &&
         platform::showMessage(
             QStringLiteral("Replace the set file %1 with the values shown?").arg(*path),
             platform::defaultMessageTitle(), platform::MessageButtons::YesNo,
@@ -214,16 +207,8 @@ void mdiMain::endSetFileView() {
         return;
     log(QStringLiteral("Setfile \"%1\" closed").arg(m_openFile->path()));
     stopConnectionTimers();
+    endPlugins(QStringLiteral("Set file closed"));
     clsConnectionRouter* router = connectionRouter();
-    pluginHandler()->KillMeterSpec();
-    router->endQueuedWrites(QStringLiteral("Set file closed"));
-    pluginHandler()->KillMe();
-    if (frmTabs* form = tabForm()) {
-        form->hide();
-        form->PluginHandler(nullptr);
-        pluginHandler()->setTabForm(nullptr);
-        delete form;
-    }
     router->RemovePlugins();
     router->Disconnect();
     router->setAvailability(nullptr);

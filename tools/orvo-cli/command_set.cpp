@@ -7,7 +7,6 @@
 #include "value_json.h"
 #include "values/raw_value.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 
 namespace orvo::cli {
@@ -22,25 +21,18 @@ constexpr qint32 IdentityEnd = 16;
 const QString OutputOption = QStringLiteral("output");
 const QString InPlaceOption = QStringLiteral("in-place");
 
-bool sameFile(const QString& a, const QString& b) {
-    const QFileInfo x(a), y(b);
-    if (x.exists() && y.exists())
-        return x.canonicalFilePath() == y.canonicalFilePath();
-    return x.absoluteFilePath() == y.absoluteFilePath();
-}
-
 // Where the result goes: over the input only when asked for by name.
-QString outputPath(const CommandContext& c, const QString& input) {
+QString outputPath(const CommandContext& c, const SetFileDocument& input) {
     const bool inPlace = c.parser.isSet(InPlaceOption);
     const bool output = c.parser.isSet(OutputOption);
     if (inPlace && output)
         fail(BadInput, QStringLiteral("set takes --output or --in-place, not both"));
     if (inPlace)
-        return input;
+        return input.path();
     if (!output)
         fail(BadInput, QStringLiteral("set writes to --output OUT, or over FILE with --in-place"));
     const QString path = c.parser.value(OutputOption);
-    if (sameFile(path, input))
+    if (input.isAt(path))
         fail(BadInput,
              QStringLiteral("%1 is the file being changed: --in-place writes over it").arg(path));
     return path;
@@ -100,8 +92,8 @@ int set(CommandContext& c) {
     if (c.arguments.size() < 2)
         fail(BadInput, QStringLiteral("set wants a set file and one or more NAME=VALUE"));
     const QString inputPath = c.arguments[0];
-    const QString output = outputPath(c, inputPath);
     const SetFileDocument input = openSetFile(inputPath);
+    const QString output = outputPath(c, input);
     MeterSession session(c.session);
     describeSetFile(session, input);
     SetFileDocument file = input;
