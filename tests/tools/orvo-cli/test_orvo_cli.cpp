@@ -1,11 +1,11 @@
 // orvo-cli as a script sees it: invocations against the simulated meter,
 // each with its exit status and what it printed.
-#include "cli_run.h"
 #include "meter_description/definition_scrambler.h"
 #include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
+#include "tools/cli_run.h"
 
 #include <QFile>
 #include <QTemporaryDir>
