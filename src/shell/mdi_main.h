@@ -24,8 +24,10 @@ namespace orvo {
 
 class clsConnectionRouter;
 class clsQueuedWrite;
-class clsDefinitionFile;
 class clsMeter;
+class DescriptionFailure;
+class MeterSession;
+struct MeterTypeId;
 class clsPluginHandler;
 class clsSetFile;
 class frmTabs;
@@ -138,15 +140,12 @@ private:
     void disconnectMeter();
     void stopConnectionTimers();
     void returnToIdle();
-    void descriptionFailed(const QString& file, const QString& reason);
+    void descriptionFailed(const DescriptionFailure& failure);
     void ShowPluginTabs();
 
     // Identification and the backup.
     void identify();
-    bool describeMeter(qint32 typeNumber, int memMapNumber);
-    void loadMeterDefinitions(qint32 typeNumber, int memMapNumber);
-    void sizeImage();
-    void registerBackupPages();
+    bool describeMeter(const MeterTypeId& id);
     void CheckMeterIdentity();
     void createBackup(const QString& path);
     void armWatchdog(const PontisReply& reply);
@@ -168,7 +167,8 @@ private:
     bool m_backupReady = false;
     bool m_pause = false;
     std::unique_ptr<clsSetFile> m_setFile;
-    std::shared_ptr<clsDefinitionFile> m_memMapFile;
+    // Who the meter of the connection is and what describes it.
+    std::unique_ptr<MeterSession> m_session;
     QString m_programFolder;
     QString m_backupFolder;
     QString m_logFilePath;
@@ -181,13 +181,8 @@ private:
     // Why the data folder or the log could not be made, told once the
     // window shows; empty when both are there.
     QString m_startUpFailure;
-    // The definition file being read or applied, named when it fails.
-    QString m_describing;
-    QString m_memMapName;
     // The meter of the connection, for the log.
     QString m_meterName;
-    qint32 m_typeNumber = 0;
-    int m_memMapNumber = 0;
     // The log names a connected meter whose end it has not named yet.
     bool m_meterInLog = false;
     MainLog m_log;

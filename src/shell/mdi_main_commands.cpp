@@ -2,6 +2,7 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "platform/error.h"
 #include "platform/message_box.h"
 #include "platform/user_choices.h"
@@ -94,7 +95,7 @@ void mdiMain::mnuRestore_Click() {
         if (reply.isErrorFlagged() || reply.data().size() < 4)
             throw Error(100, QStringLiteral("Restore"),
                         QStringLiteral("the meter's identity could not be read"));
-        const QString path = m_backupFolder + identityText(reply.data()) + QStringLiteral(".set");
+        const QString path = MeterSession::backupPath(m_backupFolder, reply.data());
         file += QStringLiteral(" \"") + path + QLatin1Char('"');
         const UploadReport report = m_setFile->upload(path);
         logSetFileCommand(file, QStringLiteral("restored"), serial, report, QString());

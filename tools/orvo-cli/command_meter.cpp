@@ -12,7 +12,7 @@ namespace orvo::cli {
 namespace {
 
 int identify(CommandContext& c) {
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const QString serial = QString::fromLatin1(values::hexBytes(session.serialNumber()));
     const QString backup = session.backupPath();
@@ -46,7 +46,7 @@ QString scalingText(const values::VariableFormat& f) {
 }
 
 int listVariables(CommandContext& c) {
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     QJsonArray rows;
     c.out.line(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -85,7 +85,7 @@ int read(CommandContext& c) {
     if (c.arguments.isEmpty())
         fail(BadInput, QStringLiteral("read wants one or more names"));
     const bool raw = c.parser.isSet(QStringLiteral("raw"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     std::vector<const CliVariable*> wanted;
     for (const QString& name : c.arguments)
@@ -110,7 +110,7 @@ int dump(CommandContext& c) {
     const bool ram = c.parser.isSet(QStringLiteral("ram"));
     if (ram == c.parser.isSet(QStringLiteral("eeprom")))
         fail(BadInput, QStringLiteral("dump wants one of --ram and --eeprom"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const qint32 size = ram ? session.router().RAMSize() : session.router().EEPROMSize();
     const qint32 from = c.parser.isSet(QStringLiteral("from"))

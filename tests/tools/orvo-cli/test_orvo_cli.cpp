@@ -468,7 +468,8 @@ void TestOrvoCli::restoreOfABackupThatMarksNothingFails() {
 }
 
 // The program folder copied, its type file with a row the definitions
-// refuse: what they raise is told, as a failure of the meter work.
+// refuse: what they raise is told with the file and the row, as a failure of
+// the meter work.
 void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
     const QDir copy(path(QStringLiteral("program")));
     QVERIFY(copyProgramFolder(copy.path()));
@@ -484,7 +485,8 @@ void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
                                   {QStringLiteral("read"), QStringLiteral("CalibrationTarget")},
                                   60000, copy.filePath(QStringLiteral("orvo-cli")));
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, QByteArray("orvo-cli: CalibrationTarget: Div is 0 in its definition row\n"));
+    QCOMPARE(QString::fromUtf8(r.err), "orvo-cli: Couldn't load the meter description: " + type +
+                                           ": CalibrationTarget: Div is 0 in its definition row\n");
 }
 
 QTEST_GUILESS_MAIN(TestOrvoCli)
