@@ -205,13 +205,15 @@ QList<qint32> MeterSession::backupBlocks() const {
 
 // Every page a block touches: a block that does not start on a page reaches
 // into the next one, and a page never read would put zeros in the backup.
+// No page lies beyond what an address reaches.
 QList<qint32> MeterSession::backupPages() const {
+    constexpr qint64 LastPage = (MeterAddressSpace - 1) / PageSize;
     QList<qint32> pages;
     for (const qint32 block : backupBlocks()) {
         if (block < 0)
             continue;
-        for (qint64 page = block / PageSize; page <= (qint64(block) + BlockSize - 1) / PageSize;
-             ++page)
+        const qint64 last = std::min(LastPage, (qint64(block) + BlockSize - 1) / PageSize);
+        for (qint64 page = block / PageSize; page <= last; ++page)
             if (!pages.contains(qint32(page)))
                 pages << qint32(page);
     }
