@@ -8,7 +8,6 @@
 #include "meter_description/defintion_file_loader.h"
 #include "meter_description/memory_location.h"
 #include "meter_description/meter.h"
-#include "meter_description/window_api.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
@@ -25,12 +24,6 @@ constexpr qint32 IdentificationImage = 128;
 constexpr qint32 SetFileTypeIdAddress = 12;
 constexpr qint32 PageSize = 16;
 constexpr qint32 BlockSize = 16;
-
-QString failureDescription(const QString& file, const QString& reason) {
-    // A reason that names its file already says where.
-    const QString where = reason.startsWith(file) ? QString() : file + QStringLiteral(": ");
-    return QStringLiteral("Couldn't load the meter description: ") + where + reason;
-}
 
 // One definition file, or the standard file of its kind when it is missing;
 // read names the file actually read. A file that cannot be read, or is
@@ -49,16 +42,6 @@ std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const
 }
 
 } // namespace
-
-std::optional<MeterTypeId> MeterTypeId::fromBytes(const QByteArray& bytes) {
-    if (bytes.size() < 4)
-        return std::nullopt;
-    return MeterTypeId{BytesToLong(bytes.left(3)), static_cast<quint8>(bytes[3])};
-}
-
-DescriptionFailure::DescriptionFailure(QString file, QString reason)
-    : Error(errnum::InvalidArgument, Source, failureDescription(file, reason)),
-      m_file(std::move(file)), m_reason(std::move(reason)) {}
 
 MeterSession::MeterSession(QString programFolder, clsConnectionRouter* router)
     : m_programFolder(std::move(programFolder)), m_router(router) {}

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/error.h"
+#include "comm/description_failure.h"
+#include "comm/meter_type_id.h"
 #include "pontis/link/pontis_reply.h"
 
 #include <QByteArray>
@@ -15,31 +16,6 @@ namespace orvo {
 class clsConnectionRouter;
 class clsDefinitionFile;
 class clsMeter;
-
-// What a meter says it is: the type number (three bytes) and the memory map
-// (one byte), at RAM 44 to 47 of a meter and EEPROM 12 to 15 of a set file.
-struct MeterTypeId {
-    qint32 typeNumber = 0;
-    int memMapNumber = 0;
-
-    // The four bytes in the meter's order; nothing when fewer are given.
-    static std::optional<MeterTypeId> fromBytes(const QByteArray& bytes);
-    bool operator==(const MeterTypeId&) const = default;
-};
-
-// A definition file that does not describe the meter: the connection or the
-// command ends with text(), which names the file.
-class DescriptionFailure : public Error {
-public:
-    DescriptionFailure(QString file, QString reason);
-
-    const QString& file() const { return m_file; }
-    const QString& reason() const { return m_reason; }
-
-private:
-    QString m_file;
-    QString m_reason;
-};
 
 // One meter, identified and described: the identification read at RAM 44,
 // the Type and MemMap files it names (each falling back to its standard
