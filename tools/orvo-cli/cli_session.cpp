@@ -13,7 +13,7 @@
 #include "platform/paths.h"
 #include "pontis/link/pontis_config.h"
 #include "pontis/transport_factory.h"
-#include "values/raw_value.h"
+#include "values/variable_format.h"
 
 #include <QThread>
 
