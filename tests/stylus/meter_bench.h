@@ -36,8 +36,16 @@ public:
     Q_INVOKABLE void AddSaveVariable(QObject* O) { setFile->AddVarible(O); }
     Q_INVOKABLE void KillApplication() {}
     Q_INVOKABLE void WriteLog(const QString& Text) { log << Text; }
+    // Answers with the next path queued, else as cancelled.
+    Q_INVOKABLE QString FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                   const QString& Folder) {
+        dialogs << QStringList{QString::number(Save), Title, Filter, Folder};
+        return paths.isEmpty() ? QString() : paths.takeFirst();
+    }
     clsSetFile* setFile = nullptr;
     QStringList log;
+    QList<QStringList> dialogs;
+    QStringList paths;
 };
 
 inline QString programDir() {
