@@ -1,7 +1,6 @@
 // Every plug-in on a variable across a page boundary, through the real router
 // and the simulated meter: it is read from both pages, so a change in either
 // half is shown in the next cycles, never half of it from an older read.
-#include "platform/components.h"
 #include "stylus/meter_bench.h"
 #include "tessel/tessel_fakes.h"
 
@@ -52,16 +51,11 @@ void TestPageSpan::aVariableAcrossTwoPagesIsShownWhole() {
     v->size = 2;
     v->columns = {{"Unit", "ppm"}, {"Hex", "0"},  {"Update", "500"},
                   {"Add", "0"},    {"Mult", "1"}, {"Div", "1"}};
-    std::unique_ptr<QObject> plugin(
-        platform::createObject(progId, test::programDir() + "/components.reg"));
+    int spec = 0;
+    const std::unique_ptr<QObject> plugin = b.attach(progId, "Span", &meter, spec);
     QVERIFY(plugin);
-    platform::setProperty(plugin.get(), "Connection", platform::fromObject(&b.router));
-    platform::setProperty(plugin.get(), "AddressName", QString("Span"));
-    platform::setProperty(plugin.get(), "Parent", platform::fromObject(&b.handler));
-    QCOMPARE(platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(&meter)}).toInt(),
-             -1);
-    auto* window =
-        qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin.get(), "Frame")));
+    QCOMPARE(spec, -1);
+    QWidget* window = MeterBench::frame(plugin.get());
     const auto shown = [window, &label] { return window->findChild<QLabel*>(label)->text(); };
     b.cycles(2); // read, then shown
     QVERIFY2(shown().startsWith(before), qPrintable(shown()));

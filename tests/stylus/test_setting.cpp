@@ -2,7 +2,6 @@
 // is created by the real handler from a plug-in list, reads and writes
 // through the real router, and the simulated demo meter answers.
 #include "meter_bench.h"
-#include "platform/components.h"
 #include "pontis/set_file/set_file_parser.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
@@ -637,16 +636,11 @@ void TestSetting::anUnusableRowStaysWithItsReason() {
     v->columns = {{"Unit", "ppm"}, {"Hex", "0"},  {"Update", "0"},
                   {"Add", "0"},    {"Mult", "1"}, {"Div", div}};
     v->columns.remove(drop);
-    std::unique_ptr<QObject> plugin(
-        platform::createObject("Stylus.clsSetting", test::programDir() + "/components.reg"));
+    int spec = 0;
+    const std::unique_ptr<QObject> plugin = b.attach("Stylus.clsSetting", "Target", &meter, spec);
     QVERIFY(plugin);
-    platform::setProperty(plugin.get(), "Connection", platform::fromObject(&b.router));
-    platform::setProperty(plugin.get(), "AddressName", QString("Target"));
-    platform::setProperty(plugin.get(), "Parent", platform::fromObject(&b.handler));
-    QCOMPARE(platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(&meter)}).toInt(),
-             -1);
-    auto* window =
-        qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin.get(), "Frame")));
+    QCOMPARE(spec, -1);
+    QWidget* window = MeterBench::frame(plugin.get());
     QCOMPARE(window->findChild<QLabel*>("lblMessage")->text(), message);
     QCOMPARE(b.setFile.savedVariables().size(), size_t(0));
     window->findChild<QLineEdit*>("txtValue")->setText("500");
