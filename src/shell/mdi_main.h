@@ -54,6 +54,10 @@ public:
     Q_INVOKABLE void AddSaveVariable(QObject* O);
     // The plug-in handler forwards a plug-in's log entry here.
     Q_INVOKABLE void WriteLog(const QString& Text) { log(Text); }
+    // And a plug-in's file dialog, shown by the desktop services: the path
+    // chosen, or empty when cancelled. Save is a flag (-1: save, 0: open).
+    Q_INVOKABLE QString FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                   const QString& Folder);
     Q_INVOKABLE void KillApplication();
 
     // State, for the objects it wires and for tests.

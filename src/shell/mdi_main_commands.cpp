@@ -4,6 +4,7 @@
 #include "comm/connection_router.h"
 #include "comm/meter_session.h"
 #include "platform/error.h"
+#include "platform/late_binding.h"
 #include "platform/message_box.h"
 #include "platform/user_choices.h"
 #include "plugin_host/frm_tabs.h"
@@ -37,6 +38,9 @@ std::optional<QString> askForSetFile(FileDialogRequest::Kind kind, const QString
     return path;
 }
 
+// No read-only box, the folder kept, a file opened must exist.
+constexpr int PluginDialogFlags = 4108;
+
 QString errorText(const std::exception& e) {
     if (const auto* error = dynamic_cast<const Error*>(&e))
         return error->description();
@@ -44,6 +48,15 @@ QString errorText(const std::exception& e) {
 }
 
 } // namespace
+
+QString mdiMain::FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                            const QString& Folder) {
+    const auto kind =
+        platform::isFlagTrue(Save) ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+    return DesktopServices::instance()
+        .fileDialog(FileDialogRequest{kind, Title, Filter, 1, PluginDialogFlags, Folder})
+        .value_or(QString());
+}
 
 void mdiMain::mnuSave_Click() {
     const auto path =
