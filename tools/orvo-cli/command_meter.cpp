@@ -127,13 +127,17 @@ int dump(CommandContext& c) {
                            .arg(ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM")));
     QByteArray bytes;
     const qint32 firstPage = from / 16, lastPage = to / 16;
-    for (qint32 page = firstPage; page <= lastPage; ++page) {
-        const PontisReply reply = session.router().PersistantRead(page * 16, ram);
-        if (reply.isErrorFlagged() || reply.data().size() < 16)
-            fail(MeterFailure, MeterSession::failureText(reply));
-        bytes += reply.data().left(16);
-        c.out.progress(QStringLiteral("Reading"), page - firstPage + 1, lastPage - firstPage + 1);
-    }
+    QList<qint32> pages;
+    for (qint32 page = firstPage; page <= lastPage; ++page)
+        pages << page;
+    // Contiguous pages go in runs of one request each.
+    const PontisReply reply =
+        session.router().readPages(pages, ram, [&](qint32 page, const QByteArray& data) {
+            bytes += data.left(16);
+            c.out.progress(QStringLiteral("Reading"), page - firstPage + 1, pages.size());
+        });
+    if (reply.isErrorFlagged() || bytes.size() < pages.size() * 16)
+        fail(MeterFailure, MeterSession::failureText(reply));
     c.out.endProgress();
     bytes = bytes.mid(from - firstPage * 16, to - from + 1);
     for (qint32 at = 0; at < bytes.size(); at += 16)

@@ -109,6 +109,9 @@ void TestOrvoCli::invocation_data() {
         "0020: 01 90 00 02 00 A8 03 E8");
     row("dump json", {"dump", "--ram", "--from", "44", "--to", "47", "--json"}, 0,
         "bytes=00010205");
+    // Three pages in one request, in address order.
+    row("dump across pages", {"dump", "--eeprom", "--from", "0x0C", "--to", "0x27", "--json"}, 0,
+        "bytes=00010205" + QString(32, '0') + "0190000200A803E8");
     row("dump past the end", {"dump", "--ram", "--to", "0x100"}, 2, "err:not inside");
     row("dump needs a memory", {"dump"}, 2, "err:one of --ram and --eeprom");
     row("watch interval zero", {"watch", "CO2", "--interval", "0"}, 2, "err:is not an interval");
