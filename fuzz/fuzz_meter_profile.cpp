@@ -2,7 +2,8 @@
 // transport loads it (names resolved through the shipped definition files,
 // stored as the program stores them), then the meter run: woken, its live
 // values followed for a while, every page of both memories read and a byte
-// written into each, as a read cycle and a settings window would.
+// written into each, as a read cycle and a settings window would, and a run
+// of pages read in one request.
 
 #include "fuzz_support.h"
 #include "meter_description/definition_scrambler.h"
@@ -46,6 +47,10 @@ void readAll(SimulatedMeter& meter, bool ram) {
             fuzz::broken("a page read with another size than a page");
         meter.writeMemory(std::uint16_t(at), QByteArray(1, char(at)), ram);
     }
+    // A run of pages, as a read cycle asks for: all of it, or a refusal.
+    const PontisReply run = meter.readMemory(0, 240, ram, false);
+    if (!run.isErrorFlagged() && run.data().size() != 240)
+        fuzz::broken("a long read with another size than asked for");
 }
 
 } // namespace
@@ -66,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (line.paced() && (line.paceBaud < LineTiming::MinPaceBaud ||
                           line.paceBaud > LineTiming::MaxPaceBaud || line.bitsPerCharacter < 9)))
         fuzz::broken("a line timing no profile may give");
+    const SimulatedMeter::ReadLimit& limit = meter.readLimit();
+    if (limit.maxLength < 1 || limit.maxLength > SimulatedMeter::ReadLimit::Longest)
+        fuzz::broken("a read limit no length byte carries");
     meter.setPowerMode(1);
     for (const std::int64_t ms : {0, 1, 250, 1000, 60000, 86400000})
         meter.advance(ms);

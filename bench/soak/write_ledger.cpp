@@ -2,6 +2,7 @@
 
 #include "comm/connection_router.h"
 #include "comm/queued_write.h"
+#include "platform/write_outcome.h"
 
 namespace orvo {
 
@@ -67,7 +68,7 @@ void WriteLedger::WriteFailed(qint32& Address, const QString& Reason) {
                           .arg(Address)
                           .arg(Reason);
     // A failed write changed nothing; one of unknown outcome may have.
-    if (Reason.startsWith(clsQueuedWrite::UnknownPrefix)) {
+    if (Reason.startsWith(platform::OutcomeUnknownPrefix)) {
         cell->possible.set(size_t(*cell->pending));
         cell->confirmedSinceRead = false;
         ++m_counts.unknown;

@@ -103,12 +103,14 @@ void clsConnectionRouter::runDeferred() {
 
 PontisReply clsConnectionRouter::ChangePowerMode(qint16 Index) {
     m_served = true;
+    m_runs.forgetMeter(); // a connection begins or ends
     return sendToLink([&](PontisLink& link) { return link.SetPowerMode(Index); });
 }
 
 void clsConnectionRouter::Disconnect() {
     // Closing may end the transport, which a waiting request still uses.
     whenIdle([this] {
+        m_runs.forgetMeter();
         if (m_link)
             m_link->CloseLink();
     });
@@ -167,10 +169,16 @@ PontisReply clsConnectionRouter::getDataFromMeter(qint32 Address, qint16 Length,
 }
 
 PontisReply clsConnectionRouter::ReadData(qint32 Address, quint8 Length, bool FromRAM) {
+    return readOnce(Address, Length, FromRAM, false);
+}
+
+// One read request, as ReadData makes it and as a run of pages needs it
+// (PageRunReader), repeat flag and all.
+PontisReply clsConnectionRouter::readOnce(qint32 address, quint8 length, bool ram, bool repeat) {
     // Length 0 asks for one page.
-    return sendToLink(Address, Length == 0 ? PageSize : Length,
-                      [&](PontisLink& link, const QByteArray& address) {
-                          return link.ReadMemory(address, Length, FromRAM, false);
+    return sendToLink(address, length == 0 ? PageSize : length,
+                      [&](PontisLink& link, const QByteArray& bytes) {
+                          return link.ReadMemory(bytes, length, ram, repeat);
                       });
 }
 
@@ -377,12 +385,13 @@ void clsConnectionRouter::storePage(qint32 page, bool ram, const QByteArray& dat
 // By index and looked up again after each read: a registrant may register
 // while the link waits, which appends to the lists.
 bool clsConnectionRouter::readPeriodicPages(Cycle& cycle) {
+    planPeriodicRuns();
     for (size_t i = 0; i < m_registrations.periodicCount() && !changeWaiting(); ++i) {
         if (!m_registrations.countUp(i, CycleStepMs))
             continue;
         const qint32 page = m_registrations.periodic(i).Page();
         const bool ram = m_registrations.periodic(i).RAM();
-        cycle.reply = readPage(page, ram);
+        cycle.reply = m_runs.page(page, ram);
         cycle.nothingRead = false;
         if (cycle.reply.isErrorFlagged())
             return false;
@@ -404,11 +413,12 @@ bool clsConnectionRouter::keepLinkAlive(Cycle& cycle, bool keepAlive) {
 }
 
 void clsConnectionRouter::readOneShotPages(Cycle& cycle) {
+    planOneShotRuns(cycle.pagesRead);
     for (size_t i = 0; i < m_registrations.oneShotCount() && !changeWaiting(); ++i) {
         if (m_registrations.pending(i)) {
             const qint32 page = m_registrations.oneShot(i).Page();
             const bool ram = m_registrations.oneShot(i).RAM();
-            cycle.reply = readPage(page, ram);
+            cycle.reply = m_runs.page(page, ram);
             if (cycle.reply.isErrorFlagged())
                 return;
             storePage(page, ram, cycle.reply.data());

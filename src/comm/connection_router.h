@@ -3,6 +3,7 @@
 #include "comm/cycle_news.h"
 #include "comm/image_availability.h"
 #include "comm/page_registrations.h"
+#include "comm/page_run_reader.h"
 #include "comm/write_queue.h"
 #include "meter_description/address_space.h"
 #include "pontis/link/pontis_link.h"
@@ -129,6 +130,12 @@ public:
         m_availability = std::move(availability);
     }
     const ImageAvailability* availability() const { return m_availability.get(); }
+    // Reads pages from the meter without touching the image (a dump): runs of
+    // contiguous pages in one request each, each page's 16 bytes handed to
+    // `take` in the order given. Stops at the first page that cannot be read,
+    // after its own attempts, and returns that reply (else the last page's).
+    PontisReply readPages(const QList<qint32>& pages, bool RAM,
+                          const std::function<void(qint32 page, const QByteArray& bytes)>& take);
 
     // A link that keeps asking for repeats ends after this many.
     static constexpr int MaxRepeatRequests = 100;
@@ -170,6 +177,7 @@ private:
     void logRetry(int failures, const PontisReply& reply) const;
     PontisReply writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
                                  clsQueuedWrite* queued);
+    PontisReply readOnce(qint32 address, quint8 length, bool ram, bool repeat);
 
     // The image.
     bool pageInImage(qint64 page, bool ram) const;
@@ -191,6 +199,11 @@ private:
     void endPendingWrites(const QString& reason);
     void logWriteEnd(const clsQueuedWrite& write, const QString& how, const QString& reason) const;
 
+    // Contiguous pages due together, in one request each.
+    PageRunReader makeRunReader();
+    void planPeriodicRuns();
+    void planOneShotRuns(qint32 pagesRead);
+
     std::unique_ptr<PontisLink> m_link;
     QByteArray m_ram;
     QByteArray m_eeprom;
@@ -209,6 +222,9 @@ private:
     bool m_retryLogging = true;
     MainLog* m_log = nullptr;
     std::shared_ptr<const ImageAvailability> m_availability;
+    // Contiguous pages due together are read in one request; a meter that
+    // refuses that is read page by page until the next connection.
+    PageRunReader m_runs = makeRunReader();
 };
 
 } // namespace orvo

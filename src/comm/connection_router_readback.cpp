@@ -23,14 +23,11 @@ PontisReply clsConnectionRouter::readBackPages(const QList<qint32>& pages, bool 
     const bool reading = m_cycleReading;
     m_updating = true;
     m_cycleReading = true;
-    PontisReply reply;
-    for (const qint32 page : pages) {
-        reply = readPage(page, RAM);
-        if (reply.isErrorFlagged())
-            break;
-        storePage(page, RAM, reply.data());
-        tellReaders(page, RAM);
-    }
+    const PontisReply reply =
+        readPages(pages, RAM, [this, RAM](qint32 page, const QByteArray& bytes) {
+            storePage(page, RAM, bytes);
+            tellReaders(page, RAM);
+        });
     m_cycleReading = reading;
     m_updating = false;
     return reply;

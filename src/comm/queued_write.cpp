@@ -28,7 +28,7 @@ bool clsQueuedWrite::CountFailure() {
 }
 
 QString clsQueuedWrite::ownerReason(const QString& reason) const {
-    return m_answerMissed ? UnknownPrefix + reason : reason;
+    return m_answerMissed ? platform::OutcomeUnknownPrefix + reason : reason;
 }
 
 void clsQueuedWrite::fail(const QString& reason) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/write_outcome.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -15,7 +17,7 @@ class PontisReply;
 // hears "WriteIsDone"), failed (not made) or unknown (an attempt went out and
 // no answer came back, so the meter may hold the bytes). Failed and unknown
 // writes are told to an owner with a "WriteFailed" member; an unknown one's
-// reason starts with UnknownPrefix.
+// reason starts with platform::OutcomeUnknownPrefix.
 class clsQueuedWrite {
 public:
     enum class Outcome { Pending, Done, Failed, Unknown };
@@ -63,7 +65,6 @@ public:
     // "EEPROM address 32 (2 bytes: 01 F4)", for the log.
     QString describe() const;
 
-    static inline const QString UnknownPrefix = QStringLiteral("Outcome unknown: ");
     // A log line shows at most this many of the bytes.
     static constexpr int LoggedBytes = 32;
 

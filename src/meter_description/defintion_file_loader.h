@@ -1,5 +1,8 @@
 #pragma once
 
+// The file is named after the class clsDefintionFileLoader, spelling included:
+// the class keeps the name it was given, and a reader finds its file by it.
+
 #include <QObject>
 #include <QString>
 #include <QStringList>

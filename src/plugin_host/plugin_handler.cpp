@@ -346,8 +346,19 @@ void clsPluginHandler::SetStatus(qint16 Index, const QString& Text, const QStrin
 
 // A main class without a log (a test's stand-in, an older window) drops it.
 void clsPluginHandler::WriteLog(const QString& Text) {
-    if (m_mainClass && hasMember(fromObject(m_mainClass.data()), QStringLiteral("WriteLog")))
-        invoke(m_mainClass.data(), QStringLiteral("WriteLog"), {Text});
+    callMainExtension(QStringLiteral("WriteLog"), {Text});
+}
+
+QString clsPluginHandler::FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                     const QString& Folder) {
+    return callMainExtension(QStringLiteral("FileDialog"), {Save, Title, Filter, Folder})
+        .toString();
+}
+
+QVariant clsPluginHandler::callMainExtension(const QString& member, QVariantList args) {
+    if (!m_mainClass || !hasMember(fromObject(m_mainClass.data()), member))
+        return QVariant();
+    return invoke(m_mainClass.data(), member, args);
 }
 
 } // namespace orvo

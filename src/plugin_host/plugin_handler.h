@@ -49,6 +49,12 @@ public:
     // An extension for plug-ins that change the meter: one entry in the main
     // log. Plug-ins that do not know it never call it.
     Q_INVOKABLE void WriteLog(const QString& Text);
+    // An extension too: the program's file dialog, for plug-ins that save or
+    // open files (a plug-in shows none of its own). Save is a flag; Filter is
+    // "Name (*.ext)|*.ext". The path chosen, or empty when the user cancelled
+    // or the main class has no dialogs.
+    Q_INVOKABLE QString FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                   const QString& Folder);
 
     // The tab form the handler places plug-ins on; the main window loads it
     // (creates it) and hands it over; KillMe unloads (deletes) it.
@@ -79,6 +85,9 @@ private:
     TabPanel* panel(int index) const;
     void dropLastPlugin();
     bool IsVersionListed(const QString& name) const;
+    // A member of the main class that a test's stand-in or an older window
+    // may lack: nothing then.
+    QVariant callMainExtension(const QString& member, QVariantList args);
 
     QPointer<QObject> m_router;
     QString m_zavPluginFile;

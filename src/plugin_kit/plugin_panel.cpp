@@ -11,10 +11,11 @@ namespace orvo::plugin_kit {
 using namespace orvo::platform;
 
 QWidget* panelWidget(QObject* panel, const QString& source) {
+    if (!panel)
+        throw orvo::Error(orvo::errnum::ObjectRequired, source, QStringLiteral("Object required"));
     if (auto* widget = qobject_cast<QWidget*>(panel))
         return widget;
-    const qint32 handle =
-        panel ? getProperty(fromObject(panel), QStringLiteral("hwnd")).toInt() : 0;
+    const qint32 handle = getProperty(fromObject(panel), QStringLiteral("hwnd")).toInt();
     QWidget* widget =
         handle ? QWidget::find(static_cast<WId>(static_cast<quint32>(handle))) : nullptr;
     if (!widget)

@@ -9,8 +9,9 @@ class QWidget;
 namespace orvo::plugin_kit {
 
 // The widget behind a host panel: the panel itself when it is one, else the
-// window its "hwnd" names. Raises orvo::Error ("Invalid window handle") with
-// the plug-in's name as source when there is none.
+// window its "hwnd" names. Raises orvo::Error with the plug-in's name as
+// source: "Object required" for no panel, "Invalid window handle" for a
+// handle that names no window.
 QWidget* panelWidget(QObject* panel, const QString& source);
 
 // Places a plug-in's window in the host's panel at its place in twips, asks

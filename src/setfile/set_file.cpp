@@ -1,5 +1,6 @@
 #include "setfile/set_file.h"
 
+#include "comm/meter_session.h"
 #include "platform/error.h"
 #include "platform/late_binding.h"
 #include "platform/main_log.h"
@@ -181,7 +182,7 @@ QString clsSetFile::meterSerial(const clsConnectionRouter* router) {
                                   : PontisReply::failure(0, QString());
     if (!complete(reply, IdentityLength))
         return QStringLiteral("of unknown serial number");
-    return identityText(reply.data().first(IdentityLength));
+    return MeterSession::identityText(reply.data().first(IdentityLength));
 }
 
 void clsSetFile::SaveToFile(const QString& File) {

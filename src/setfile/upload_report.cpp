@@ -1,5 +1,7 @@
 #include "setfile/upload_report.h"
 
+#include "comm/meter_session.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
@@ -15,7 +17,8 @@ QString hexDigits(qint64 value, int width) {
 QString keptSuffix(const QByteArray& identity) {
     if (identity.isEmpty())
         return QString();
-    return QStringLiteral("; the meter's serial number %1 was kept").arg(identityText(identity));
+    return QStringLiteral("; the meter's serial number %1 was kept")
+        .arg(MeterSession::identityText(identity));
 }
 
 // A backup is named after its meter and made once (again only when the one
@@ -33,13 +36,6 @@ QString addresses(const std::vector<UploadRun>& ranges) {
 }
 
 } // namespace
-
-QString identityText(const QByteArray& identity) {
-    QString text;
-    for (const char b : identity)
-        text += hexDigits(static_cast<quint8>(b), 2);
-    return text;
-}
 
 bool UploadReport::outcomeUnknown() const {
     if (failure)

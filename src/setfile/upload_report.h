@@ -70,7 +70,4 @@ struct UploadReport {
     bool meterMayHaveChanged() const { return bytesWritten > 0 || failure.has_value(); }
 };
 
-// "00AABBCC": a meter's serial number as the backup file name shows it.
-QString identityText(const QByteArray& identity);
-
 } // namespace orvo

@@ -30,6 +30,14 @@ QString qtFilter(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+// "Name (*.ext)|*.ext;*.e2" saves "ext" when the name typed has no ending.
+QString firstSuffix(const QString& filter) {
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1).section(QLatin1Char(';'), 0, 0);
+    return pattern.startsWith(QLatin1String("*.")) && !pattern.mid(2).contains(QLatin1Char('*'))
+               ? pattern.mid(2)
+               : QString();
+}
+
 std::optional<QString> DesktopServices::fileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(nullptr, request.title, request.folder, qtFilter(request.filter));
     const QStringList filters = dialog.nameFilters();
@@ -41,7 +49,7 @@ std::optional<QString> DesktopServices::fileDialog(const FileDialogRequest& requ
         dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (save)
-        dialog.setDefaultSuffix(QStringLiteral("set"));
+        dialog.setDefaultSuffix(firstSuffix(request.filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front();

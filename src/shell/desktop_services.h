@@ -32,5 +32,7 @@ public:
 
 // Turns "Name (*.ext)|*.ext|Other|*.o" into Qt's "Name (*.ext);;Other (*.o)".
 QString qtFilter(const QString& filter);
+// The ending of the first filter's first pattern ("ext"), without wildcards.
+QString firstSuffix(const QString& filter);
 
 } // namespace orvo

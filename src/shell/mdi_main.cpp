@@ -2,6 +2,7 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "meter_description/functions.h"
 #include "platform/gui/twips.h"
 #include "platform/message_box.h"
@@ -176,7 +177,7 @@ void mdiMain::load() {
     const QString data = platform::dataFolder();
     pluginHandler()->ZAVPluginFile(data + QStringLiteral("/ORVO/ZAV_plugins.xml"));
     m_logFilePath = data + QStringLiteral("/ORVO/main.log");
-    m_backupFolder = data + QStringLiteral("/ORVO/OldSetFiles/");
+    m_backupFolder = MeterSession::backupFolder(data);
     QDir::setCurrent(m_programFolder);
     setStatePanel(QStringLiteral("Disconnected"), QStringLiteral("\\Graphic\\dis.ico"));
     m_mnuSave->setEnabled(false);

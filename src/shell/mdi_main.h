@@ -24,8 +24,10 @@ namespace orvo {
 
 class clsConnectionRouter;
 class clsQueuedWrite;
-class clsDefinitionFile;
 class clsMeter;
+class DescriptionFailure;
+class MeterSession;
+struct MeterTypeId;
 class clsPluginHandler;
 class clsSetFile;
 class SetFileDocument;
@@ -53,6 +55,10 @@ public:
     Q_INVOKABLE void AddSaveVariable(QObject* O);
     // The plug-in handler forwards a plug-in's log entry here.
     Q_INVOKABLE void WriteLog(const QString& Text) { log(Text); }
+    // And a plug-in's file dialog, shown by the desktop services: the path
+    // chosen, or empty when cancelled. Save is a flag (-1: save, 0: open).
+    Q_INVOKABLE QString FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                   const QString& Folder);
     Q_INVOKABLE void KillApplication();
 
     // State, for the objects it wires and for tests.
@@ -146,15 +152,12 @@ private:
     void endPlugins(const QString& reason);
     void stopConnectionTimers();
     void returnToIdle();
-    void descriptionFailed(const QString& file, const QString& reason);
+    void descriptionFailed(const DescriptionFailure& failure);
     void ShowPluginTabs();
 
     // Identification and the backup.
     void identify();
-    bool describeMeter(qint32 typeNumber, int memMapNumber);
-    void loadMeterDefinitions(qint32 typeNumber, int memMapNumber);
-    void sizeImage();
-    void registerBackupPages();
+    bool describeMeter(const MeterTypeId& id);
     void CheckMeterIdentity();
     void createBackup(const QString& path);
     void armWatchdog(const PontisReply& reply);
@@ -189,7 +192,8 @@ private:
     bool m_pause = false;
     std::unique_ptr<clsSetFile> m_setFile;
     std::shared_ptr<SetFileDocument> m_openFile;
-    std::shared_ptr<clsDefinitionFile> m_memMapFile;
+    // Who the meter of the connection is and what describes it.
+    std::unique_ptr<MeterSession> m_session;
     QString m_programFolder;
     QString m_backupFolder;
     QString m_logFilePath;
@@ -202,13 +206,8 @@ private:
     // Why the data folder or the log could not be made, told once the
     // window shows; empty when both are there.
     QString m_startUpFailure;
-    // The definition file being read or applied, named when it fails.
-    QString m_describing;
-    QString m_memMapName;
     // The meter of the connection, for the log.
     QString m_meterName;
-    qint32 m_typeNumber = 0;
-    int m_memMapNumber = 0;
     // The log names a connected meter whose end it has not named yet.
     bool m_meterInLog = false;
     MainLog m_log;

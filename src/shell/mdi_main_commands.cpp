@@ -2,7 +2,9 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "platform/error.h"
+#include "platform/late_binding.h"
 #include "platform/message_box.h"
 #include "platform/user_choices.h"
 #include "plugin_host/frm_tabs.h"
@@ -22,6 +24,9 @@ namespace orvo {
 
 namespace {
 
+// No read-only box, the folder kept, a file opened must exist.
+constexpr int PluginDialogFlags = 4108;
+
 QString errorText(const std::exception& e) {
     if (const auto* error = dynamic_cast<const Error*>(&e))
         return error->description();
@@ -29,6 +34,15 @@ QString errorText(const std::exception& e) {
 }
 
 } // namespace
+
+QString mdiMain::FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                            const QString& Folder) {
+    const auto kind =
+        platform::isFlagTrue(Save) ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+    return DesktopServices::instance()
+        .fileDialog(FileDialogRequest{kind, Title, Filter, 1, PluginDialogFlags, Folder})
+        .value_or(QString());
+}
 
 void mdiMain::mnuSave_Click() {
     if (m_openFile) {
@@ -84,7 +98,7 @@ void mdiMain::mnuRestore_Click() {
         if (reply.isErrorFlagged() || reply.data().size() < 4)
             throw Error(100, QStringLiteral("Restore"),
                         QStringLiteral("the meter's identity could not be read"));
-        const QString path = m_backupFolder + identityText(reply.data()) + QStringLiteral(".set");
+        const QString path = MeterSession::backupPath(m_backupFolder, reply.data());
         file += QStringLiteral(" \"") + path + QLatin1Char('"');
         const UploadReport report = m_setFile->upload(path);
         logSetFileCommand(file, QStringLiteral("restored"), serial, report, QString());

@@ -2,6 +2,7 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "meter_description/meter.h"
 #include "platform/error.h"
 #include "platform/message_box.h"
@@ -14,7 +15,6 @@
 #include "shell/status_panel.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace orvo {
 
@@ -114,20 +114,16 @@ void mdiMain::Connect(const QString& MeterName, qint16 Index) {
     m_mnuConnect->setText(QStringLiteral("&Disconnect"));
     m_mnuConnect->setEnabled(false);
     clsPluginHandler* handler = pluginHandler();
-    // The name is taken whole, trailing blanks included.
-    const QString meterFile =
-        programPath(QStringLiteral("\\Definitions\\Meter") + MeterName + QStringLiteral(".def"));
-    const QString stdFile = programPath(QStringLiteral("\\Definitions\\MeterStd.def"));
+    m_session = std::make_unique<MeterSession>(m_programFolder, connectionRouter());
     try {
-        handler->setMeter(meterFile, stdFile);
+        handler->setMeter(m_session->meterFile(MeterName), m_session->meterStdFile());
     } catch (const Error& e) {
-        // The loader reads the standard file when the meter's own is missing.
-        const QFileInfo own(meterFile);
-        descriptionFailed(own.exists() && own.size() > 0 ? meterFile : stdFile, e.description());
+        descriptionFailed(m_session->meterFileFailure(MeterName, e.description()));
         handler->KillMeterSpec();
         returnToIdle();
         return;
     }
+    m_session->setMeter(meter());
     const qint16 powerMode = meter() ? meter()->PowerMode() : qint16(0);
     // The link reads its settings anew for each connection.
     if (PontisLink* link = connectionRouter()->link())
@@ -169,12 +165,9 @@ void mdiMain::returnToIdle() {
 
 // A definition file that is missing or does not describe a meter ends the
 // connect with one message; the program itself goes on.
-void mdiMain::descriptionFailed(const QString& file, const QString& reason) {
-    // A reason that names its file already says where.
-    const QString where = reason.startsWith(file) ? QString() : file + QStringLiteral(": ");
-    const QString text = QStringLiteral("Couldn't load the meter description: ") + where + reason;
-    log(text);
-    platform::showMessage(text);
+void mdiMain::descriptionFailed(const DescriptionFailure& failure) {
+    log(failure.description());
+    platform::showMessage(failure.description());
 }
 
 void mdiMain::tmrConnection_Timer() {

@@ -5,6 +5,7 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "meter_description/meter.h"
 #include "platform/bounded_file.h"
 #include "platform/error.h"
@@ -87,19 +88,22 @@ bool mdiMain::describeSetFile(const SetFileDocument& file) {
         return false;
     }
     m_meterName = meterNameForFile(programPath(QStringLiteral(".\\config\\Meters.lst")));
-    const QString meterFile =
-        programPath(QStringLiteral("\\Definitions\\Meter") + m_meterName + QStringLiteral(".def"));
-    const QString stdFile = programPath(QStringLiteral("\\Definitions\\MeterStd.def"));
-    m_typeNumber = file.meterType()->typeNumber;
-    m_memMapNumber = file.meterType()->memMapNumber;
-    m_describing = meterFile;
+    m_session = std::make_unique<MeterSession>(m_programFolder, connectionRouter());
     try {
-        pluginHandler()->setMeter(meterFile, stdFile);
-        loadMeterDefinitions(m_typeNumber, m_memMapNumber);
-        sizeImage();
+        pluginHandler()->setMeter(m_session->meterFile(m_meterName), m_session->meterStdFile());
     } catch (const Error& e) {
         pluginHandler()->KillMeterSpec();
-        descriptionFailed(m_describing, e.description());
+        descriptionFailed(m_session->meterFileFailure(m_meterName, e.description()));
+        return false;
+    }
+    m_session->setMeter(meter());
+    try {
+        m_session->describe(
+            MeterTypeId{file.meterType()->typeNumber, file.meterType()->memMapNumber});
+        m_session->sizeImage();
+    } catch (const DescriptionFailure& e) {
+        pluginHandler()->KillMeterSpec();
+        descriptionFailed(e);
         return false;
     }
     return true;
@@ -131,8 +135,8 @@ bool mdiMain::openSetFileView(const QString& path) {
     m_mnuSave->setEnabled(true);
     log(QStringLiteral("Setfile \"%1\" opened without a meter (%2, type %3, memory map %4)")
             .arg(path, m_meterName)
-            .arg(m_typeNumber)
-            .arg(m_memMapNumber));
+            .arg(m_session->typeId().typeNumber)
+            .arg(m_session->typeId().memMapNumber));
     ShowPluginTabs();
     if (m_closing || !m_openFile)
         return false;

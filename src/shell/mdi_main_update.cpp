@@ -3,26 +3,15 @@
 #include "shell/mdi_main.h"
 
 #include "comm/connection_router.h"
-#include "meter_description/address_space.h"
-#include "meter_description/definition_file.h"
-#include "meter_description/definition_table.h"
-#include "meter_description/definition_table_row.h"
-#include "meter_description/definition_value.h"
-#include "meter_description/definition_var.h"
-#include "meter_description/defintion_file_loader.h"
+#include "comm/meter_session.h"
 #include "meter_description/memory_location.h"
 #include "meter_description/meter.h"
-#include "meter_description/window_api.h"
-#include "platform/error.h"
 #include "platform/message_box.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
 #include "setfile/set_file.h"
-#include "setfile/upload_report.h"
 #include "shell/frm_con_hlp.h"
 #include "shell/status_panel.h"
-
-#include <algorithm>
 
 namespace orvo {
 
@@ -90,26 +79,21 @@ void mdiMain::armWatchdog(const PontisReply& reply) {
 }
 
 void mdiMain::identify() {
-    clsConnectionRouter* router = connectionRouter();
-    router->setMemSize(128, 0);
-    const PontisReply reply = router->ReadData(44, 4, true);
-    if (reply.isErrorFlagged() || reply.data().size() < 4) {
+    const MeterSession::Identification id = m_session->readIdentification();
+    using State = MeterSession::Identification::State;
+    if (id.state == State::Failed) {
         if (!m_tmrError->isActive())
-            armWatchdog(reply.isErrorFlagged()
-                            ? reply
-                            : PontisReply::failure(0, QStringLiteral("Short identification")));
+            armWatchdog(id.reply);
         return;
     }
-    const QByteArray id = reply.data();
-    if (id[3] == 0)
+    if (id.state == State::NotReady)
         return;
     m_connected = true;
-    const qint32 typeNumber = BytesToLong(id.left(3));
-    m_typeNumber = typeNumber;
-    m_memMapNumber = static_cast<quint8>(id[3]);
-    if (!describeMeter(typeNumber, m_memMapNumber))
+    if (!describeMeter(id.id))
         return;
-    registerBackupPages();
+    if (!m_session->registerBackupPages())
+        m_backupReady = true;
+    clsConnectionRouter* router = connectionRouter();
     router->UpdateMemoryEvent(false);
     if (router->UpdateStackCount() == 0) {
         m_backupReady = true;
@@ -122,95 +106,17 @@ void mdiMain::identify() {
 // Loads the Type and MemMap files and sizes the image from them. A file that
 // does not describe a meter ends the connection with one message instead of
 // reaching the event loop as an error.
-bool mdiMain::describeMeter(qint32 typeNumber, int memMapNumber) {
+bool mdiMain::describeMeter(const MeterTypeId& id) {
     try {
-        loadMeterDefinitions(typeNumber, memMapNumber);
-        sizeImage();
+        m_session->describe(id);
+        m_session->sizeImage();
         return true;
-    } catch (const Error& e) {
-        const QString file = m_describing;
+    } catch (const DescriptionFailure& e) {
         disconnectMeter();
         m_mnuConnect->setEnabled(true);
-        descriptionFailed(file, e.description());
+        descriptionFailed(e);
         return false;
     }
-}
-
-namespace {
-
-// Loads one definition file; read names the file actually read (the
-// standard one when the numbered one is missing). A file that cannot be
-// read, or is damaged, raises: the connect ends with one message.
-std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName,
-                                                  QString* read) {
-    clsDefintionFileLoader loader;
-    loader.setFileName(fileName);
-    loader.setStdFileName(stdName);
-    loader.setQuiet(true);
-    *read = fileName;
-    loader.LoadFile();
-    *read = loader.FileName();
-    loader.raiseFailure();
-    return loader.definitionFile();
-}
-
-} // namespace
-
-void mdiMain::loadMeterDefinitions(qint32 typeNumber, int memMapNumber) {
-    clsMeter* m = meter();
-    if (!m)
-        return;
-    const QString defs = QStringLiteral("\\Definitions\\");
-    m->setMeterType(loadDefinition(programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
-                                   programPath(defs + QStringLiteral("TypeStd.def")),
-                                   &m_describing));
-    const QString typeFile = m_describing;
-    m_memMapFile =
-        loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
-                       programPath(defs + QStringLiteral("MemMapStd.def")), &m_describing);
-    if (m_memMapFile)
-        requireMemMapAddresses(*m_memMapFile);
-    m->setMemMap(m_memMapFile);
-    m_memMapName = m_describing;
-    m_describing = typeFile; // the sizes come from the Type file
-}
-
-void mdiMain::sizeImage() {
-    clsMeter* m = meter();
-    if (!m)
-        return;
-    const qint32 ram = m->RAMSize();
-    qint32 eeprom = m->EEPROMSize();
-    if (m_memMapFile) {
-        try {
-            const qint32 override =
-                valueToLong(m_memMapFile->getValue(QStringLiteral("OverrideEEPROMSize")));
-            if (override > eeprom) {
-                eeprom = override;
-                m_describing = m_memMapName;
-            }
-        } catch (const Error&) {
-            // Not a number: the meter's own size stands.
-        }
-    }
-    // Addresses reach the meter as two bytes: a larger image is no meter's.
-    if (ram > MeterAddressSpace || eeprom > MeterAddressSpace)
-        throw Error(errnum::InvalidArgument, QStringLiteral("mdiMain"),
-                    QStringLiteral("a memory of %1 bytes is beyond the %2 bytes an address reaches")
-                        .arg(std::max(ram, eeprom))
-                        .arg(MeterAddressSpace));
-    connectionRouter()->setMemSize(ram, eeprom);
-}
-
-void mdiMain::registerBackupPages() {
-    const auto table = meter() ? meter()->table(QStringLiteral("SaveToBackupSetFile")) : nullptr;
-    if (!table) {
-        m_backupReady = true;
-        return;
-    }
-    for (const qint32 address : table->rowAddresses())
-        if (address >= 0)
-            connectionRouter()->RegisterRead(address / 16, false, nullptr, 0);
 }
 
 void mdiMain::CheckMeterIdentity() {
@@ -222,7 +128,7 @@ void mdiMain::CheckMeterIdentity() {
     const QByteArray b = reply.data();
     if (b.size() < 4)
         return;
-    if (static_cast<quint8>(b[0]) == 1)
+    if (MeterSession::isPrototype(b))
         platform::showMessage(
             QStringLiteral("Warning!\r\nThis meter is a prototype.\r\nThis means that some "
                            "functions may not yet\r\nwork correctly and that some functions may "
@@ -230,26 +136,17 @@ void mdiMain::CheckMeterIdentity() {
                            "all problems to customer support at Norvane."),
             QStringLiteral("Warning - This meter is a prototype"), platform::MessageButtons::Ok,
             platform::MessageIcon::Warning);
-    createBackup(m_backupFolder + identityText(b) + QStringLiteral(".set"));
+    createBackup(MeterSession::backupPath(m_backupFolder, b));
 }
 
 // Made once per meter; made again when the one there cannot be read back or
 // leaves out a block this description keeps (a backup made from a damaged
 // description, or one a crash cut): that one is set aside, never deleted.
 void mdiMain::createBackup(const QString& path) {
-    clsMeter* m = meter();
-    const auto table = m ? m->table(QStringLiteral("SaveToBackupSetFile")) : nullptr;
-    if (!table || !m_setFile)
+    const qint32 size = m_session->setFileSize();
+    if (!m_session->keepsBackup() || !m_setFile || size <= 0)
         return;
-    qint32 size = 0;
-    try {
-        size = valueToLong(m->GetConstant(QStringLiteral("SetFileSize")));
-    } catch (const Error&) {
-        return;
-    }
-    if (size <= 0)
-        return;
-    const QList<qint32> blocks = table->rowAddresses();
+    const QList<qint32> blocks = m_session->backupBlocks();
     const clsSetFile::BackupCheck check = m_setFile->checkBackup(path, blocks, size);
     if (check.state == clsSetFile::BackupCheck::State::Usable)
         return;
@@ -264,9 +161,10 @@ void mdiMain::createBackup(const QString& path) {
 QString mdiMain::unconfirmedWritesText(const std::vector<clsQueuedWrite>& writes) const {
     if (writes.empty())
         return QString();
+    const auto memMap = m_session ? m_session->memMapFile() : nullptr;
     QStringList names;
     for (const clsQueuedWrite& w : writes) {
-        const QString name = nameOfAddress(m_memMapFile.get(), w.Address(), w.RAM());
+        const QString name = nameOfAddress(memMap.get(), w.Address(), w.RAM());
         if (!names.contains(name))
             names << name;
     }
@@ -283,23 +181,18 @@ QString mdiMain::meterSerial() const {
 
 void mdiMain::logConnected() {
     const PontisLink* link = m_router ? m_router->link() : nullptr;
+    const MeterTypeId typeId = m_session ? m_session->typeId() : MeterTypeId();
     log(QStringLiteral("Connected to meter %1 (type %2, memory map %3), serial number %4, "
                        "through %5")
             .arg(m_meterName)
-            .arg(m_typeNumber)
-            .arg(m_memMapNumber)
+            .arg(typeId.typeNumber)
+            .arg(typeId.memMapNumber)
             .arg(meterSerial(), link ? link->description() : QStringLiteral("no link")));
     m_meterInLog = true;
 }
 
 QString mdiMain::watchdogMessage() const {
-    if (m_lastReply.InterfaceLost())
-        return QStringLiteral("Lost connection to ORVO interface");
-    if (m_lastReply.MeterSilent())
-        return QStringLiteral("Lost connection to meter");
-    if (m_lastReply.LinkDown())
-        return QStringLiteral("Lost connection to ORVO interface");
-    return QStringLiteral("Error: ") + m_lastReply.errorString();
+    return MeterSession::failureText(m_lastReply);
 }
 
 void mdiMain::tmrError_Timer() {

@@ -106,13 +106,37 @@ struct CycleFixture : RouterFixture {
             .arg(router.queuedWriteCapacity());
     }
 
-    // What reached the meter since `from`: "R3" / "E3" a RAM / EEPROM page read,
+    // What reached the meter since `from`, page by page: "R3" / "E3" a RAM /
+    // EEPROM page read (a read of several pages in one request names each),
     // "W100" / "WR100" an EEPROM / RAM write at an address.
     QStringList requests(size_t from = 0) const {
         QStringList tokens;
         const auto& all = meter->requests();
         for (size_t i = from; i < all.size(); ++i)
-            tokens << token(all[i]);
+            tokens << pageTokens(all[i]);
+        return tokens;
+    }
+
+    // The requests themselves: a read of several pages is "E3-5".
+    QStringList wire(size_t from = 0) const {
+        QStringList tokens;
+        const auto& all = meter->requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            const QStringList pages = pageTokens(all[i]);
+            tokens << (pages.size() > 1 ? pages.first() + '-' + pages.last().mid(1)
+                                        : pages.first());
+        }
+        return tokens;
+    }
+
+    static QStringList pageTokens(const SimulatedMeter::Request& r) {
+        const bool pages = r.kind == SimulatedMeter::Request::Kind::Read && r.length > 16 &&
+                           r.length % 16 == 0 && r.address % 16 == 0;
+        if (!pages)
+            return {token(r)};
+        QStringList tokens;
+        for (int p = r.address / 16; p < (r.address + r.length) / 16; ++p)
+            tokens << QString(r.ram ? 'R' : 'E') + QString::number(p);
         return tokens;
     }
 

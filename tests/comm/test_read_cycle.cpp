@@ -291,18 +291,23 @@ void TestReadCycle::scenarios_data() {
                          .reply = "ok R3"},
                     }};
 
-    QTest::newRow("pages read before a failed periodic read are still reported") << Scenario{
-        .setup =
-            [](F& f) {
-                f.reg(1, Ram, "A", 500), f.reg(20, Ram, "A", 500), f.reg(2, Ram, "A", 500);
-            },
-        .cycles = {
-            {.requests = QStringList{"R1"} + times("R20", 5), .stored = {"R1"}, .reply = "fail 1"},
-            {.heard = {"A:UpdateValue(1)"},
-             .requests = QStringList{"R1"} + times("R20", 5),
-             .stored = {"R1"},
-             .reply = "fail 1"},
-        }};
+    QTest::newRow("pages read before a failed periodic read are still reported")
+        << Scenario{.setup =
+                        [](F& f) {
+                            f.reg(1, Ram, "A", 500), f.reg(20, Ram, "A", 500),
+                                f.reg(2, Ram, "A", 500);
+                        },
+                    // Page 2 comes with page 1 in one request, but is neither stored nor
+                    // counted: the read of page 20 failed before its turn.
+                    .cycles = {
+                        {.requests = QStringList{"R1", "R2"} + times("R20", 5),
+                         .stored = {"R1"},
+                         .reply = "fail 1"},
+                        {.heard = {"A:UpdateValue(1)"},
+                         .requests = QStringList{"R1", "R2"} + times("R20", 5),
+                         .stored = {"R1"},
+                         .reply = "fail 1"},
+                    }};
 
     QTest::newRow("a failed one-shot read ends its phase; the list is still tidied")
         << Scenario{.setup =
@@ -314,7 +319,8 @@ void TestReadCycle::scenarios_data() {
                     .stack = 3,
                     .queue = "1/10",
                     .cycles = {
-                        {.requests = QStringList{"E1"} + times("R20", 5),
+                        // Page 2 comes with page 1, and stays pending.
+                        {.requests = QStringList{"E1", "E2"} + times("R20", 5),
                          .stored = {"E1"},
                          .reply = "fail 1",
                          .stack = 2,
@@ -841,19 +847,19 @@ enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
 void TestReadCycle::changesWhileTheLinkWaitsAreDeferred_data() {
     QTest::addColumn<bool>("cycle"); // else a direct ReadData
     QTest::addColumn<Change>("change");
+    // The cycle's one request carries pages 100 and 101; nothing follows it.
     QTest::addColumn<QStringList>("requests");
+    const QStringList run{"E100", "E101"};
     QTest::newRow("setMemSize during the cycle's read of EEPROM page 100")
-        << true << Change::MemSize << QStringList{"E100"};
+        << true << Change::MemSize << run;
     QTest::newRow("RemovePlugins during the periodic phase")
-        << true << Change::RemovePlugins << QStringList{"E100"};
-    QTest::newRow("KillMe during the cycle's read")
-        << true << Change::KillMe << QStringList{"E100"};
+        << true << Change::RemovePlugins << run;
+    QTest::newRow("KillMe during the cycle's read") << true << Change::KillMe << run;
     QTest::newRow("setMemSize during ReadData") << false << Change::MemSize << QStringList{"R1"};
     QTest::newRow("RemovePlugins during ReadData")
         << false << Change::RemovePlugins << QStringList{"R1"};
     QTest::newRow("KillMe during ReadData") << false << Change::KillMe << QStringList{"R1"};
-    QTest::newRow("Disconnect during the cycle's read")
-        << true << Change::Disconnect << QStringList{"E100"};
+    QTest::newRow("Disconnect during the cycle's read") << true << Change::Disconnect << run;
     QTest::newRow("Disconnect during ReadData") << false << Change::Disconnect << QStringList{"R1"};
 }
 

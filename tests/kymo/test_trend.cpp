@@ -156,6 +156,7 @@ private Q_SLOTS:
     void draggingMovesBackInTimeAndHolds();
     void nothingIsClippedAtTheShippedSize();
     void exportsNameTheirFileAndNeverAnEmptyOne();
+    void exportButtonsAskTheProgramsFileDialog();
     void theWindowBoxFollowsZooming();
 };
 
@@ -484,6 +485,32 @@ void TestTrend::exportsNameTheirFileAndNeverAnEmptyOne() {
     QCOMPARE(b.message(0), "Exported " + folder + "/view.txt");
     QCOMPARE(platform::UserChoices::folderFor("csv"), folder);
     QCOMPARE(platform::UserChoices::folderFor("png"), folder);
+}
+
+// A plug-in shows no file dialog of its own: the buttons ask the program's,
+// which opens where the last export of that kind went.
+void TestTrend::exportButtonsAskTheProgramsFileDialog() {
+    TrendBench b;
+    b.connectTrend(TrendAndValues);
+    b.button(0, "cmdExportCsv")->click();
+    QVERIFY(b.bar.dialogs.isEmpty()); // nothing to export yet
+    QCOMPARE(b.message(0), "Nothing to export: the window shown holds no samples");
+    b.tick(5);
+    const QString folder = b.data.filePath("exports");
+    QVERIFY(QDir().mkpath(folder));
+    const QString documents = platform::UserChoices::folderFor("csv");
+    b.bar.paths << folder + "/view";
+    b.button(0, "cmdExportCsv")->click();
+    QCOMPARE(b.bar.dialogs.value(0), (QStringList{"-1", "Export the visible window",
+                                                  "CSV files (*.csv)|*.csv", documents}));
+    QCOMPARE(b.csv(folder + "/view.csv").size(), 1 + 4);
+    b.button(0, "cmdExportPng")->click(); // cancelled
+    QCOMPARE(b.bar.dialogs.value(1),
+             (QStringList{"-1", "Export the chart", "PNG images (*.png)|*.png",
+                          platform::UserChoices::folderFor("png")}));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"view.csv"});
+    b.button(0, "cmdExportCsv")->click();
+    QCOMPARE(b.bar.dialogs.value(2).value(3), folder);
 }
 
 // The box of window lengths shows the length zooming left, also one it

@@ -38,24 +38,28 @@ private Q_SLOTS:
     }
 
     void refusesWhatItCannotPlace_data() {
+        QTest::addColumn<bool>("panelGiven");
         QTest::addColumn<bool>("knownPanel");
         QTest::addColumn<bool>("window");
         QTest::addColumn<int>("number");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no panel") << false << true << errnum::InvalidArgument
-                                  << "Invalid window handle";
+        QTest::newRow("no panel") << false << false << true << errnum::ObjectRequired
+                                  << "Object required";
+        QTest::newRow("handle of no window")
+            << true << false << true << errnum::InvalidArgument << "Invalid window handle";
         QTest::newRow("window unloaded")
-            << true << false << errnum::ObjectRequired << "The window was unloaded";
+            << true << true << false << errnum::ObjectRequired << "The window was unloaded";
     }
     void refusesWhatItCannotPlace() {
+        QFETCH(bool, panelGiven);
         QFETCH(bool, knownPanel);
         QFETCH(bool, window);
         QWidget host;
         QWidget plugin;
         HandlePanel panel(knownPanel ? qint32(host.winId()) : 0);
         try {
-            plugin_kit::showInPanel(window ? &plugin : nullptr, &panel, QRect(0, 0, 10, 10),
-                                    "Stylus");
+            plugin_kit::showInPanel(window ? &plugin : nullptr, panelGiven ? &panel : nullptr,
+                                    QRect(0, 0, 10, 10), "Stylus");
             QFAIL("placed");
         } catch (const Error& e) {
             QTEST(e.number(), "number");

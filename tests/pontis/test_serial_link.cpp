@@ -150,6 +150,8 @@ private Q_SLOTS:
     void wireFaults();
     void repeatRequestTravelsWithTheRetriedRead();
     void meterRefusalsComeBackAsText();
+    void runsOfPagesOverTheLine_data();
+    void runsOfPagesOverTheLine();
     void unplugMidCycleThenReconnect();
     void queuedWriteEndsOnceOnTheWire_data();
     void queuedWriteEndsOnceOnTheWire();
@@ -290,6 +292,57 @@ void TestSerialLink::meterRefusalsComeBackAsText() {
     QCOMPARE(f.stat(QStringLiteral("writes")), QStringLiteral("3"));
 }
 
+void TestSerialLink::runsOfPagesOverTheLine_data() {
+    QTest::addColumn<QString>("limit"); // the emulator's max_read, or none
+    QTest::addColumn<int>("first");     // read requests for 20 pages, then again
+    QTest::addColumn<int>("again");
+    QTest::addColumn<QString>("refusal"); // how a long read comes back, with its cause
+    QTest::newRow("long reads served") << QString() << 2 << 2 << QString();
+    // The first run refused, its 15 pages alone, then every page alone.
+    QTest::newRow("refused as out of range")
+        << QStringLiteral("16") << 21 << 20 << QStringLiteral("Address out of range");
+    QTest::newRow("rejected as a bad request")
+        << QStringLiteral("16 reject") << 21 << 20
+        << QStringLiteral("Meter rejected the request: read too long");
+}
+
+void TestSerialLink::runsOfPagesOverTheLine() {
+    QFETCH(QString, limit);
+    QFETCH(int, first);
+    QFETCH(int, again);
+    QFETCH(QString, refusal);
+    SerialFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
+    f.router->setMemSize(256, 2048);
+    if (!limit.isEmpty())
+        QVERIFY(f.emulator.command("max_read " + limit).startsWith(QLatin1String("ok")));
+    QByteArray pattern;
+    for (int i = 0; i < 320; ++i)
+        pattern += char(i * 13 + 7);
+    QVERIFY(f.emulator.command("poke eeprom 0x100 " + pattern.toHex(' ')).startsWith("ok"));
+    QList<qint32> pages;
+    for (qint32 p = 16; p < 36; ++p)
+        pages << p;
+    for (const int reads : {first, first + again}) {
+        QByteArray bytes;
+        const PontisReply reply = f.router->readPages(
+            pages, false, [&](qint32, const QByteArray& page) { bytes += page; });
+        QCOMPARE(reply.flags(), 0u);
+        QCOMPARE(bytes, pattern);
+        // Requests, less the power mode: a rejected read counts as no read.
+        QCOMPARE(f.stat(QStringLiteral("requests")).toInt() - 1, reads);
+    }
+    QVERIFY(f.retryLines().isEmpty());
+    if (refusal.isEmpty())
+        return;
+    const PontisReply refused = f.router->ReadData(0x100, 48, false);
+    QCOMPARE(refused.flags(), uint(F::Failed));
+    QVERIFY2(refused.errorString() == refusal.section(':', 0, 0) &&
+                 refused.DebugString().endsWith(refusal.section(':', 1).trimmed()),
+             qPrintable(refused.errorString() + " / " + refused.DebugString()));
+}
+
 void TestSerialLink::queuedWriteEndsOnceOnTheWire_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("heard"); // by the owner, once the connection ended
@@ -343,7 +396,8 @@ void TestSerialLink::unplugMidCycleThenReconnect() {
     auto connect = [&] {
         QCOMPARE(f.router->ChangePowerMode(1).flags(), 0u);
         f.router->setMemSize(256, 2048);
-        for (qint32 page = 0; page < 6; ++page)
+        // Pages apart, so that each is a request of its own.
+        for (qint32 page = 1; page < 12; page += 2)
             f.router->RegisterRead(page, true, &owner, 500);
     };
     connect();

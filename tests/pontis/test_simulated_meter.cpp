@@ -231,6 +231,7 @@ void TestSimulatedMeter::profileIsRead() {
                       "eeprom[0x10] = de ad\n"
                       "live ram:20:2:signed = const -5\n"
                       "clock = manual\n"
+                      "max_read = 32 reject\n"
                       "fault = timeout 1\n");
     QCOMPARE(m.ram().size(), 128);
     QCOMPARE(m.eeprom().size(), 256);
@@ -240,6 +241,11 @@ void TestSimulatedMeter::profileIsRead() {
     QVERIFY(!m.awake());
     m.setPowerMode(1);
     QVERIFY(m.awake());
+    QCOMPARE(m.readMemory(0, 32, false, false).data().size(), 32);
+    QCOMPARE(m.readMemory(0, 33, false, false).errorString(), "Meter rejected the request");
+    m.loadProfileText("max_read = 16");
+    QCOMPARE(m.readMemory(0, 17, false, false).errorString(), "Address out of range");
+    QCOMPARE(m.readMemory(0, 0, false, false).data().size(), 16);
 }
 
 void TestSimulatedMeter::badProfileNamesTheLine_data() {
@@ -265,6 +271,10 @@ void TestSimulatedMeter::badProfileNamesTheLine_data() {
                                    << "line 1";
     QTest::newRow("bad live kind") << "live ram:0:1 = jump 5"
                                    << "line 1";
+    QTest::newRow("a read limit past the length byte") << "max_read = 256"
+                                                       << "line 1: a read limit is 1 to 255";
+    QTest::newRow("a read limit answered neither way") << "max_read = 16 ignore"
+                                                       << "line 1: a read limit is";
     QTest::newRow("pace with a word too many") << "\npace = 9600 8N1 fast"
                                                << "line 2: a pace is";
     QTest::newRow("bits mask above the low 32 bits")

@@ -75,13 +75,16 @@ void TestSetFileReadBack::writtenPagesAreReadBackAndCompared() {
     const UploadReport report = f.setFile.upload(path);
     QCOMPARE(report.uploadMessage(path), message.contains("%1") ? message.arg(path) : message);
     QCOMPARE(report.bytesWritten, 5);
-    // Both written pages were read again, once each, after the writes; the
-    // image holds what the meter holds, refused bytes included.
+    // Both written pages were read again, once each, after the writes (the
+    // two of them in one request: "+32" bytes); the image holds what the
+    // meter holds, refused bytes included.
     QStringList order;
     for (const SimulatedMeter::Request& r : f.meter->requests())
-        order
-            << QStringLiteral("%1%2").arg(r.kind == Kind::Write ? 'W' : 'R').arg(r.address, 0, 16);
-    QCOMPARE(order, (QStringList{"W30", "W45", "R30", "R40"}));
+        order << QStringLiteral("%1%2%3")
+                     .arg(r.kind == Kind::Write ? 'W' : 'R')
+                     .arg(r.address, 0, 16)
+                     .arg(r.length > 16 ? QStringLiteral("+%1").arg(r.length) : QString());
+    QCOMPARE(order, (QStringList{"W30", "W45", "R30+32"}));
     QCOMPARE(imageBytes(f, 0x30, 32), f.meter->eeprom().mid(0x30, 32));
 }
 

@@ -1,5 +1,6 @@
 #include "meter_description/definition_scrambler.h"
 #include "meter_description/meter.h"
+#include "platform/late_binding.h"
 #include "platform/program_version.h"
 #include "plugin_host/frm_tabs.h"
 #include "plugin_host/plugin_handler.h"
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void aboutClosesLikeADialog_data();
     void aboutClosesLikeADialog();
     void dialogsOpenWhereTheUserWorks();
+    void pluginsAskTheProgramsFileDialog();
 };
 
 void TestSetFileCommands::saveThenUploadTheSameFile() {
@@ -420,6 +422,32 @@ void TestSetFileCommands::dialogsOpenWhereTheUserWorks() {
     QVERIFY(QDir(work).removeRecursively()); // a folder that has gone
     f.window->mnuSave_Click();
     QCOMPARE(folder(), start);
+}
+
+// A plug-in's file dialog is the program's, through the handler by name; a
+// name typed without an ending is saved with the filter's.
+void TestSetFileCommands::pluginsAskTheProgramsFileDialog() {
+    test::ShellFixture f;
+    f.endSplash();
+    const QString folder = f.data.path();
+    const auto ask = [&f, &folder](short save, const QString& filter) {
+        return platform::invoke(f.window->pluginHandler(), "FileDialog",
+                                {save, "Export the chart", filter, folder})
+            .toString();
+    };
+    f.desktop.paths.push_back(folder + "/chart.png");
+    QCOMPARE(ask(-1, "PNG images (*.png)|*.png"), folder + "/chart.png");
+    const FileDialogRequest saved = f.desktop.dialogs.back();
+    QCOMPARE(saved.kind, FileDialogRequest::Kind::Save);
+    QCOMPARE(saved.title, "Export the chart");
+    QCOMPARE(saved.filter, "PNG images (*.png)|*.png");
+    QCOMPARE(saved.folder, folder);
+    QCOMPARE(ask(0, "CSV files (*.csv)|*.csv"), QString()); // cancelled
+    QCOMPARE(f.desktop.dialogs.back().kind, FileDialogRequest::Kind::Open);
+    QCOMPARE(firstSuffix(saved.filter), "png");
+    QCOMPARE(firstSuffix("Norvane Zentor Setfile (*.set)|*.set"), "set");
+    QCOMPARE(firstSuffix("Text (*.txt;*.log)|*.txt;*.log"), "txt");
+    QCOMPARE(firstSuffix("All files|*.*"), QString());
 }
 
 QTEST_MAIN(TestSetFileCommands)

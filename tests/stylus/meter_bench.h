@@ -7,6 +7,7 @@
 #include "comm/connection_router.h"
 #include "meter_description/definition_scrambler.h"
 #include "meter_description/defintion_file_loader.h"
+#include "platform/components.h"
 #include "platform/late_binding.h"
 #include "platform/paths.h"
 #include "plugin_host/frm_tabs.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 namespace orvo::test {
 
@@ -36,8 +38,16 @@ public:
     Q_INVOKABLE void AddSaveVariable(QObject* O) { setFile->AddVarible(O); }
     Q_INVOKABLE void KillApplication() {}
     Q_INVOKABLE void WriteLog(const QString& Text) { log << Text; }
+    // Answers with the next path queued, else as cancelled.
+    Q_INVOKABLE QString FileDialog(qint16 Save, const QString& Title, const QString& Filter,
+                                   const QString& Folder) {
+        dialogs << QStringList{QString::number(Save), Title, Filter, Folder};
+        return paths.isEmpty() ? QString() : paths.takeFirst();
+    }
     clsSetFile* setFile = nullptr;
     QStringList log;
+    QList<QStringList> dialogs;
+    QStringList paths;
 };
 
 inline QString programDir() {
@@ -133,10 +143,26 @@ struct MeterBench {
             cycle();
     }
 
-    QWidget* window(int i) const {
-        return qobject_cast<QWidget*>(
-            platform::toObject(platform::invoke(handler.plugins().value(i), "Frame")));
+    // A plug-in of the built program folder, made by its identifier outside
+    // the list, on this router and handler, for the variable name of meter
+    // (a test's stand-in); spec is what its setMeterSpec answered.
+    std::unique_ptr<QObject> attach(const QString& progId, const QString& name, QObject* meter,
+                                    int& spec) {
+        std::unique_ptr<QObject> plugin(
+            platform::createObject(progId, programDir() + "/components.reg"));
+        if (!plugin)
+            return plugin;
+        platform::setProperty(plugin.get(), "Connection", platform::fromObject(&router));
+        platform::setProperty(plugin.get(), "AddressName", name);
+        platform::setProperty(plugin.get(), "Parent", platform::fromObject(&handler));
+        spec =
+            platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(meter)}).toInt();
+        return plugin;
     }
+    static QWidget* frame(QObject* plugin) {
+        return qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin, "Frame")));
+    }
+    QWidget* window(int i) const { return frame(handler.plugins().value(i)); }
     QLabel* label(int i, const char* name = "lblValue") const {
         return window(i)->findChild<QLabel*>(name);
     }

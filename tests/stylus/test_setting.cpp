@@ -2,7 +2,6 @@
 // is created by the real handler from a plug-in list, reads and writes
 // through the real router, and the simulated demo meter answers.
 #include "meter_bench.h"
-#include "platform/components.h"
 #include "pontis/set_file/set_file_parser.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
@@ -42,6 +41,10 @@ private Q_SLOTS:
     void bitsOfOneWordChangeAndUndoApart_data();
     void bitsOfOneWordChangeAndUndoApart();
     void aBitWaitsForTheOtherBitsWrite();
+    void aValueWaitsForTheSameBytesWrite();
+    void aWaitingBitIsWrittenAfterTheOtherWriteFails_data();
+    void aWaitingBitIsWrittenAfterTheOtherWriteFails();
+    void aWaitingChangeGoesWithTheOtherSetting();
     void aValueTwoPluginsShareIsShownByBoth();
     void aClampedValueIsShownWithAWarning();
     void aFailingWriteIsGivenUpWithItsReason();
@@ -246,27 +249,113 @@ void TestSetting::bitsOfOneWordChangeAndUndoApart() {
     QCOMPARE(b.main.log.last(), "Stylus: " + lastLog);
 }
 
-// A second bit clicked before the first one's write is read back would start
-// from a word the meter no longer holds, and write the first bit back.
+// A second bit clicked before the first one's write is read back cannot
+// start from the word the meter held: that would write the first bit back.
+// The click counts: it waits, then changes its bit in the word as read back.
 void TestSetting::aBitWaitsForTheOtherBitsWrite() {
     MeterBench b;
     b.connect(Settings);
     b.cycles(2);
     b.box(AbcBit)->click();
     b.box(AlarmBit)->click();
-    QCOMPARE(b.message(AlarmBit), "ABC is being written to the same memory: try again once it "
-                                  "is done");
-    QVERIFY(b.box(AlarmBit)->isChecked());
+    QCOMPARE(b.message(AlarmBit), "Waiting: ABC is being written to the same memory");
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+    QVERIFY(!b.box(AlarmBit)->isEnabled());
     QCOMPARE(b.router.queuedWriteCount(), 1);
-    b.cycle(); // written, not yet read back
-    b.box(AlarmBit)->click();
-    QVERIFY(b.box(AlarmBit)->isChecked());
-    b.cycles(2); // read back and shown: now the word is known
-    b.box(AlarmBit)->click();
-    b.cycles(3);
+    b.cycle(); // ABC written
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "0002");
+    b.cycle(); // ABC's read-back read
+    QCOMPARE(b.message(AlarmBit), "Waiting: ABC is being written to the same memory");
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+    b.cycle(); // ABC read back: the alarm bit goes out from that word
     QCOMPARE(b.eeprom(0x28, 2).toHex(), "0000");
+    b.cycles(2);
     QVERIFY(!b.box(AbcBit)->isChecked());
     QVERIFY(!b.box(AlarmBit)->isChecked());
+    QVERIFY(b.box(AlarmBit)->isEnabled());
+    QCOMPARE(b.message(AbcBit), "Meter holds ABC disabled");
+    QCOMPARE(b.message(AlarmBit), "Meter holds Alarm disabled");
+    QCOMPARE(b.main.log.value(1), "Stylus: EnabledBits::AlarmEnabled EEPROM 0x0028: 00 02 -> 00 00 "
+                                  "(Alarm enabled -> Alarm disabled)");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+}
+
+// A value typed while another setting writes the same bytes waits too: it
+// goes out after, and its undo brings back what the other one wrote.
+void TestSetting::aValueWaitsForTheSameBytesWrite() {
+    MeterBench b;
+    b.connect({{"Alarm level", "AlarmLevel"}, {"Alarm level too", "AlarmLevel"}});
+    b.cycles(2);
+    b.enter(0, "1200");
+    b.enter(1, "1300");
+    QCOMPARE(b.message(1), "Waiting: Alarm level is being written to the same memory");
+    QCOMPARE(b.field(1)->text(), "1300");
+    QVERIFY(b.field(1)->isReadOnly());
+    b.cycles(5);
+    QCOMPARE(b.eeprom(0x26, 2).toHex(), "0514");
+    QCOMPARE(b.message(1), "Meter holds 1300 ppm");
+    QCOMPARE(b.main.log.value(1), "Stylus: AlarmLevel EEPROM 0x0026: 04 B0 -> 05 14 "
+                                  "(1200 ppm -> 1300 ppm)");
+    b.button(1, "cmdUndo")->click();
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x26, 2).toHex(), "04b0");
+}
+
+void TestSetting::aWaitingBitIsWrittenAfterTheOtherWriteFails_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QString>("word"); // what the meter holds at the end
+    QTest::addColumn<QString>("abcLine");
+    // Refused: ABC's bit was never written, so the word is as last read.
+    QTest::newRow("failed") << int(SimulatedMeter::Fault::WriteFail) << "0001"
+                            << "Write failed: ";
+    // Made, its answer lost: the read-back tells the word ABC left.
+    QTest::newRow("outcome unknown") << int(SimulatedMeter::Fault::ReplyLost) << "0000"
+                                     << "Meter holds ABC disabled";
+}
+
+// The other write given up does not lose the waiting click: the bit goes out
+// once the word is known again, right away when nothing was written, after
+// the read-back when the write may have been made.
+void TestSetting::aWaitingBitIsWrittenAfterTheOtherWriteFails() {
+    QFETCH(int, fault);
+    QFETCH(QString, word);
+    QFETCH(QString, abcLine);
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.meter->scheduleFault(SimulatedMeter::Fault(fault), 4); // both cycles' attempts
+    b.box(AbcBit)->click();
+    b.box(AlarmBit)->click();
+    const int writes = queuedWrites(*b.meter);
+    b.cycles(2); // two failing cycles give ABC's write up
+    QVERIFY(b.message(AbcBit).startsWith("Write failed: "));
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+    b.cycles(5);
+    QCOMPARE(queuedWrites(*b.meter) - writes, 4 + 1); // ABC's attempts, then Alarm's
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), word.toLatin1());
+    QVERIFY2(b.message(AbcBit).startsWith(abcLine), qPrintable(b.message(AbcBit)));
+    QCOMPARE(b.message(AlarmBit), "Meter holds Alarm disabled");
+    QVERIFY(!b.box(AlarmBit)->isChecked());
+    QVERIFY(b.box(AlarmBit)->isEnabled());
+    QCOMPARE(b.box(AbcBit)->isChecked(), word == "0001");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
+}
+
+// The other setting ends before its write is read back: nothing tells the
+// word it left, so the waiting change is not made.
+void TestSetting::aWaitingChangeGoesWithTheOtherSetting() {
+    MeterBench b;
+    b.connect(Settings);
+    b.cycles(2);
+    b.box(AbcBit)->click();
+    b.box(AlarmBit)->click();
+    b.cycle(); // ABC written, not read back
+    platform::invoke(b.handler.plugins().value(AbcBit), "KillMe");
+    QCOMPARE(b.message(AlarmBit), "Not written: ABC was closed before its write was read back");
+    QVERIFY(b.box(AlarmBit)->isChecked());
+    b.cycles(3);
+    QCOMPARE(b.eeprom(0x28, 2).toHex(), "0002");
+    QCOMPARE(b.router.queuedWriteCount(), 0);
 }
 
 // Two plug-ins on one variable: a write through either is shown by both,
@@ -547,16 +636,11 @@ void TestSetting::anUnusableRowStaysWithItsReason() {
     v->columns = {{"Unit", "ppm"}, {"Hex", "0"},  {"Update", "0"},
                   {"Add", "0"},    {"Mult", "1"}, {"Div", div}};
     v->columns.remove(drop);
-    std::unique_ptr<QObject> plugin(
-        platform::createObject("Stylus.clsSetting", test::programDir() + "/components.reg"));
+    int spec = 0;
+    const std::unique_ptr<QObject> plugin = b.attach("Stylus.clsSetting", "Target", &meter, spec);
     QVERIFY(plugin);
-    platform::setProperty(plugin.get(), "Connection", platform::fromObject(&b.router));
-    platform::setProperty(plugin.get(), "AddressName", QString("Target"));
-    platform::setProperty(plugin.get(), "Parent", platform::fromObject(&b.handler));
-    QCOMPARE(platform::invoke(plugin.get(), "setMeterSpec", {platform::fromObject(&meter)}).toInt(),
-             -1);
-    auto* window =
-        qobject_cast<QWidget*>(platform::toObject(platform::invoke(plugin.get(), "Frame")));
+    QCOMPARE(spec, -1);
+    QWidget* window = MeterBench::frame(plugin.get());
     QCOMPARE(window->findChild<QLabel*>("lblMessage")->text(), message);
     QCOMPARE(b.setFile.savedVariables().size(), size_t(0));
     window->findChild<QLineEdit*>("txtValue")->setText("500");

@@ -7,6 +7,7 @@
 
 #include <QLibrary>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@ class TestTesselLibrary : public QObject {
 private Q_SLOTS:
     void buildRegisteredTheProgramIdentifier();
     void exportsOnlyTheEntryPoints();
+    void linksNothingOfTheProgram();
     void noObjectWithoutWidgets();
     void registersAndUnregistersItself();
 };
@@ -36,6 +38,20 @@ void TestTesselLibrary::exportsOnlyTheEntryPoints() {
          {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject", "DllCanUnloadNow"})
         QVERIFY2(library.resolve(entry), entry);
     QVERIFY(!library.resolve("_ZN6tessel11BytesToLongERK10QByteArray"));
+}
+
+// Tessel stands alone: of ORVO's code it holds only the platform's component
+// services and the plug-in kit, none of the program's libraries.
+void TestTesselLibrary::linksNothingOfTheProgram() {
+    QProcess nm;
+    nm.start("nm", {"-C", "--defined-only", TESSEL_LIBRARY_PATH});
+    QVERIFY(nm.waitForFinished());
+    QCOMPARE(nm.exitCode(), 0);
+    const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
+    QVERIFY(symbols.contains("orvo::plugin_kit::"));
+    const QRegularExpression program("orvo::(?!platform::|plugin_kit::|Error\\b)\\w+");
+    const QRegularExpressionMatch found = program.match(symbols);
+    QVERIFY2(!found.hasMatch(), qPrintable(found.captured()));
 }
 
 void TestTesselLibrary::noObjectWithoutWidgets() {

@@ -33,8 +33,8 @@ private Q_SLOTS:
     void display_data();
     void display();
     void decimalSeparatorIsTheUsers();
-    void registersThePageOfTheFirstAddress_data();
-    void registersThePageOfTheFirstAddress();
+    void registersEveryPageOfTheVariable_data();
+    void registersEveryPageOfTheVariable();
     void refusesWhatItCannotServe_data();
     void refusesWhatItCannotServe();
     void failedReadShowsDashAndAsksAgainOnlyForOneShot_data();
@@ -144,24 +144,28 @@ void TestValue::decimalSeparatorIsTheUsers() {
     QCOMPARE(text, "7500,25 ppm"); // no thousands separator
 }
 
-void TestValue::registersThePageOfTheFirstAddress_data() {
+void TestValue::registersEveryPageOfTheVariable_data() {
     QTest::addColumn<int>("address");
     QTest::addColumn<int>("size");
     QTest::addColumn<short>("ram");
     QTest::addColumn<QString>("update");
-    QTest::addColumn<int>("page");
+    QTest::addColumn<QList<qint32>>("pages");
 
-    QTest::newRow("3 bytes at 15: page 0 only") << 15 << 3 << short(-1) << "500" << 0;
-    QTest::newRow("EEPROM page 2") << 47 << 1 << short(0) << "0" << 2;
-    QTest::newRow("first byte of a page") << 16 << 2 << short(-1) << "2000" << 1;
+    QTest::newRow("3 bytes at 15: pages 0 and 1")
+        << 15 << 3 << short(-1) << "500" << QList<qint32>{0, 1};
+    QTest::newRow("EEPROM page 2") << 47 << 1 << short(0) << "0" << QList<qint32>{2};
+    QTest::newRow("first byte of a page") << 16 << 2 << short(-1) << "2000" << QList<qint32>{1};
+    QTest::newRow("last bytes of a page") << 30 << 2 << short(-1) << "500" << QList<qint32>{1};
 }
 
-void TestValue::registersThePageOfTheFirstAddress() {
+// A variable across a page boundary is read whole from every page it covers,
+// so that half of it is never older than the other half.
+void TestValue::registersEveryPageOfTheVariable() {
     QFETCH(int, address);
     QFETCH(int, size);
     QFETCH(short, ram);
     QFETCH(QString, update);
-    QFETCH(int, page);
+    QFETCH(QList<qint32>, pages);
     TesselFixture t;
     FakeVariable* var = t.meter.add("CO2");
     var->address = address;
@@ -170,12 +174,14 @@ void TestValue::registersThePageOfTheFirstAddress() {
     var->columns = functionColumns({{"Update", update}});
     QCOMPARE(t.setMeterSpec().toInt(), -1);
     QCOMPARE(t.meter.asked, QStringList{"CO2"});
-    QCOMPARE(t.router.registrations.size(), 1);
-    const Registration r = t.router.registrations.front();
-    QCOMPARE(r.page, page);
-    QCOMPARE(r.ram, ram != 0);
-    QCOMPARE(r.caller, t.value.get());
-    QCOMPARE(r.freq, update.toInt());
+    QList<qint32> registered;
+    for (const Registration& r : t.router.registrations) {
+        registered << r.page;
+        QCOMPARE(r.ram, ram != 0);
+        QCOMPARE(r.caller, t.value.get());
+        QCOMPARE(r.freq, update.toInt());
+    }
+    QCOMPARE(registered, pages);
     // The whole variable is read, from its first address.
     t.showBytes(QByteArray(size, '\x01'));
     QCOMPARE(t.router.reads.front().page, address);

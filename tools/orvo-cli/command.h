@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli_output.h"
-#include "meter_session.h"
+#include "cli_session.h"
 #include "platform/recorded_messages.h"
 
 #include <QCommandLineOption>

@@ -29,8 +29,6 @@ struct Image {
     }
 };
 
-constexpr qint32 TypeIdAddress = 12;
-
 Image fileImage(const QString& path) {
     PontisSetFile file;
     try {
@@ -42,7 +40,7 @@ Image fileImage(const QString& path) {
             file.section(SetFileParser::MaskSection).value_or(QByteArray())};
 }
 
-Image meterImage(MeterSession& session, CliOutput& out) {
+Image meterImage(CliSession& session, CliOutput& out) {
     const qint32 size = session.router().EEPROMSize();
     QList<qint32> pages;
     for (qint32 page = 0; page * 16 + 15 < size; ++page)
@@ -57,12 +55,11 @@ Image meterImage(MeterSession& session, CliOutput& out) {
 
 // A set file names its type in bytes 12 to 15 (type number, memory map),
 // marked or not, as the upload's type check reads them.
-void loadFileType(MeterSession& session, const Image& a) {
-    if (a.data.size() < TypeIdAddress + 4)
+void loadFileType(CliSession& session, const Image& a) {
+    const std::optional<MeterTypeId> id = MeterSession::setFileTypeId(a.data);
+    if (!id)
         fail(BadInput, a.label + QStringLiteral(" holds no type identification"));
-    const QByteArray id = a.data.mid(TypeIdAddress, 4);
-    session.loadDefinitions(qint32(values::rawFromBytes(id.left(3), false)),
-                            static_cast<quint8>(id[3]));
+    session.loadDefinitions(*id);
 }
 
 QString side(const Image& image, const CliVariable& v) {
@@ -97,7 +94,7 @@ int compare(CommandContext& c) {
     if (c.arguments.size() != wanted)
         fail(BadInput, QStringLiteral("diff wants two set files, or one and --meter"));
     const Image a = fileImage(c.arguments[0]);
-    MeterSession session(c.session);
+    CliSession session(c.session);
     Image b;
     if (c.againstMeter) {
         session.connect();

@@ -51,7 +51,7 @@ struct Change {
 
 // Checks one assignment against the file and applies it to the image in
 // memory; nothing reaches the disk before every one has passed.
-Change apply(MeterSession& session, SetFileDocument& file, const QString& argument) {
+Change apply(CliSession& session, SetFileDocument& file, const QString& argument) {
     const Assignment assignment = parseAssignment(session, argument);
     const CliVariable& v = *assignment.variable;
     const values::VariableFormat& f = v.format;
@@ -94,7 +94,7 @@ int set(CommandContext& c) {
     const QString inputPath = c.arguments[0];
     const SetFileDocument input = openSetFile(inputPath);
     const QString output = outputPath(c, input);
-    MeterSession session(c.session);
+    CliSession session(c.session);
     describeSetFile(session, input);
     SetFileDocument file = input;
     std::vector<Change> changes;

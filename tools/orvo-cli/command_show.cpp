@@ -14,7 +14,7 @@ int show(CommandContext& c) {
     if (c.arguments.size() != 1)
         fail(BadInput, QStringLiteral("show wants one set file"));
     const SetFileDocument file = openSetFile(c.arguments[0]);
-    MeterSession session(c.session);
+    CliSession session(c.session);
     describeSetFile(session, file);
     c.out.line(QStringLiteral("File:        ") + file.path());
     c.out.line(QStringLiteral("Meter:       ") + session.meterName());

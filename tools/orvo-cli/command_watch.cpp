@@ -146,7 +146,7 @@ int watch(CommandContext& c) {
                              ? parseCount(c.parser.value(QStringLiteral("count")))
                              : -1;
     const CsvTarget target = csvTarget(c);
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     std::vector<const CliVariable*> wanted;
     for (const QString& name : c.arguments)

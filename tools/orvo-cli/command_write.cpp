@@ -19,7 +19,7 @@ struct PlannedWrite {
     values::ValueInput value;
 };
 
-PlannedWrite plan(MeterSession& session, const QString& argument) {
+PlannedWrite plan(CliSession& session, const QString& argument) {
     const Assignment assignment = parseAssignment(session, argument);
     PlannedWrite w;
     w.variable = assignment.variable;
@@ -50,7 +50,7 @@ QJsonObject writeJson(const PlannedWrite& w, const QByteArray& after) {
 // write whose answer was lost is settled by the read-back; when that fails
 // too, the meter may hold either value and the command ends with
 // OutcomeUnknown, never with a plain failure.
-QByteArray writeAndReadBack(MeterSession& session, const PlannedWrite& w) {
+QByteArray writeAndReadBack(CliSession& session, const PlannedWrite& w) {
     const values::VariableFormat& f = w.variable->format;
     const PontisReply reply = session.router().WriteData(f.address, w.value.bytes, f.ram);
     const bool unanswered = reply.isErrorFlagged() && reply.NoAnswer();
@@ -80,7 +80,7 @@ int write(CommandContext& c) {
     if (c.arguments.isEmpty())
         fail(BadInput, QStringLiteral("write wants one or more NAME=VALUE"));
     const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     // Every value is checked before the first one is written.
     std::vector<PlannedWrite> writes;

@@ -14,12 +14,12 @@ SetFileDocument openSetFile(const QString& path) {
     }
 }
 
-void describeSetFile(MeterSession& session, const SetFileDocument& file) {
+void describeSetFile(CliSession& session, const SetFileDocument& file) {
     const QString gap = file.undescribed(platform::programFolder());
     if (!gap.isEmpty())
         fail(BadInput, gap);
     const SetFileDocument::MeterType type = *file.meterType();
-    session.loadDefinitions(type.typeNumber, type.memMapNumber);
+    session.loadDefinitions(MeterTypeId{type.typeNumber, type.memMapNumber});
 }
 
 } // namespace orvo::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "meter_session.h"
+#include "cli_session.h"
 #include "setfile/set_file_document.h"
 
 #include <QString>
@@ -14,6 +14,6 @@ SetFileDocument openSetFile(const QString& path);
 // Describes the meter type the file names in its bytes 12 to 15 with that
 // type's own Type and MemMap files; a bad-input failure naming the file when
 // the program has none (SetFileDocument::undescribed).
-void describeSetFile(MeterSession& session, const SetFileDocument& file);
+void describeSetFile(CliSession& session, const SetFileDocument& file);
 
 } // namespace orvo::cli

@@ -42,7 +42,7 @@ values::ValueInput parseValue(const QString& text, const QByteArray& current,
 
 } // namespace
 
-Assignment parseAssignment(MeterSession& session, const QString& argument) {
+Assignment parseAssignment(CliSession& session, const QString& argument) {
     const qsizetype equals = argument.indexOf(QLatin1Char('='));
     if (equals <= 0)
         fail(BadInput, QStringLiteral("\"%1\" is not NAME=VALUE").arg(argument));

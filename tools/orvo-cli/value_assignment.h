@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli_variable.h"
-#include "meter_session.h"
+#include "cli_session.h"
 #include "values/value_input.h"
 
 #include <QByteArray>
@@ -15,7 +15,7 @@ struct Assignment {
     const CliVariable* variable = nullptr;
     QString input;
 };
-Assignment parseAssignment(MeterSession& session, const QString& argument);
+Assignment parseAssignment(CliSession& session, const QString& argument);
 
 // The bytes a value typed in shown units gives, the variable's bytes now
 // being current (a bit changes only its own bits): a bit takes either of its

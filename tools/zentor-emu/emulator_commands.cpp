@@ -35,7 +35,7 @@ const char* const Help =
     "commands: corrupt [N] | drop [N] | mute [N] | garbage [N] | delay MS [N] | "
     "unplug [N|write|readback] | plug | "
     "fault timeout|repeat|writefail|silent|lost|replylost [N|always] | "
-    "latency MS | pace on|off|RATE [FRAME] | "
+    "latency MS | pace on|off|RATE [FRAME] | max_read BYTES [refuse|reject] | "
     "poke ram|eeprom ADDRESS HEXBYTES | peek ram|eeprom ADDRESS LENGTH | reset | stats | quit";
 
 } // namespace
@@ -67,6 +67,8 @@ QString MeterEmulator::execute(const QString& command) {
         return profileCommand(QStringLiteral("latency = ") + w.mid(1).join(QLatin1Char(' ')));
     if (verb == QLatin1String("pace"))
         return paceCommand(w);
+    if (verb == QLatin1String("max_read"))
+        return profileCommand(QStringLiteral("max_read = ") + w.mid(1).join(QLatin1Char(' ')));
     if (verb == QLatin1String("poke") && w.size() >= 4)
         return profileCommand(
             QStringLiteral("%1[%2] = %3").arg(w[1], w[2], w.mid(3).join(QLatin1Char(' '))));

@@ -112,6 +112,11 @@ void MeterEmulator::serve(const LinkFrame& frame) {
         send(replyTo(frame, LinkCode::BadRequest, QByteArrayLiteral("malformed request")));
         return;
     }
+    // A meter that serves pages only may take a longer read for garbage.
+    if (request->code == LinkCode::Read && m_meter.rejectsRead(request->replyLength())) {
+        send(replyTo(frame, LinkCode::BadRequest, QByteArrayLiteral("read too long")));
+        return;
+    }
     LinkFrame reply = replyTo(frame, LinkCode::Ok);
     switch (answer(*request, reply)) {
     case Outcome::Reply:

@@ -148,6 +148,14 @@ PontisReply SimulatedMeter::readMemory(std::uint16_t address, std::uint8_t lengt
         return faultReply(*fault);
     if (!awake())
         return faultReply(Fault::Silent);
+    if (n > m_readLimit.maxLength)
+        return PontisReply::failure(
+            0,
+            m_readLimit.reject ? QStringLiteral("Meter rejected the request")
+                               : QStringLiteral("Address out of range"),
+            QStringLiteral("simulated meter: read of %1 bytes, at most %2 served")
+                .arg(n)
+                .arg(m_readLimit.maxLength));
     followClock();
     const QByteArray& image = ram ? m_ram : m_eeprom;
     if (address + n > image.size())

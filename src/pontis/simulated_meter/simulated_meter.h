@@ -75,6 +75,15 @@ public:
         bool repeat = false;
     };
 
+    // The longest read the meter serves. A meter that serves pages only
+    // refuses a longer read ("Address out of range") or, with reject, takes
+    // it for a malformed request.
+    struct ReadLimit {
+        static constexpr int Longest = 255; // what the length byte carries
+        int maxLength = Longest;
+        bool reject = false;
+    };
+
     // Addresses reach the meter as two bytes, so a memory holds at most this.
     static constexpr std::int32_t MaxImageSize = MeterAddressSpace;
 
@@ -122,6 +131,13 @@ public:
     const LineTiming& lineTiming() const { return m_lineTiming; }
     void setLineTiming(const LineTiming& timing) { m_lineTiming = timing; }
 
+    const ReadLimit& readLimit() const { return m_readLimit; }
+    void setReadLimit(const ReadLimit& limit) { m_readLimit = limit; }
+    // Whether a read of this many bytes is a malformed request to the meter.
+    bool rejectsRead(int length) const {
+        return m_readLimit.reject && length > m_readLimit.maxLength;
+    }
+
     std::int16_t powerMode() const { return m_powerMode; }
     bool awake() const { return m_powerMode > 0; }
     // The latest requests, oldest first; a long run keeps the newest
@@ -154,6 +170,7 @@ private:
     QByteArray m_eeprom;
     std::int16_t m_powerMode = 0;
     LineTiming m_lineTiming;
+    ReadLimit m_readLimit;
     std::vector<LiveValue> m_live;
     std::vector<BitLink> m_links;
     std::vector<Limit> m_limits;

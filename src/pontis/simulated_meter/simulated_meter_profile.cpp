@@ -152,6 +152,20 @@ SimulatedMeter::Limit limit(const QString& name, const QString& spec, const QStr
     return l;
 }
 
+// "max_read = BYTES [refuse|reject]"
+SimulatedMeter::ReadLimit parsedReadLimit(const QString& value, const QString& where) {
+    const QStringList w = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString how = w.value(1, QStringLiteral("refuse")).toLower();
+    if (w.isEmpty() || w.size() > 2 ||
+        (how != QLatin1String("refuse") && how != QLatin1String("reject")))
+        fail(where, QStringLiteral("a read limit is \"BYTES [refuse|reject]\""));
+    const std::int64_t bytes = number(w[0], where);
+    if (bytes < 1 || bytes > SimulatedMeter::ReadLimit::Longest)
+        fail(where, QStringLiteral("a read limit is 1 to %1 bytes")
+                        .arg(SimulatedMeter::ReadLimit::Longest));
+    return {static_cast<int>(bytes), how == QLatin1String("reject")};
+}
+
 // "latency = MS"
 int latencyMs(const QString& value, const QString& where) {
     const std::int64_t ms = number(value, where);
@@ -240,6 +254,8 @@ void SimulatedMeter::applyProfileLine(const QString& key, const QString& value,
         m_lineTiming.latencyMs = latencyMs(value, where);
     } else if (k == QLatin1String("pace")) {
         m_lineTiming = paced(m_lineTiming, value, where);
+    } else if (k == QLatin1String("max_read")) {
+        m_readLimit = parsedReadLimit(value, where);
     } else if (k == QLatin1String("clock")) {
         m_manualClock = value.compare(QLatin1String("manual"), Qt::CaseInsensitive) == 0;
     } else {

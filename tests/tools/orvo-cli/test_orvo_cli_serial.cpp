@@ -1,10 +1,10 @@
 // orvo-cli over a real serial line: zentor-emu on a pseudo-terminal, named
 // with --link.
-#include "cli_run.h"
 #include "pontis/emulator_process.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
+#include "tools/cli_run.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,20 +2,16 @@
 
 #include "cli_variable.h"
 #include "comm/connection_router.h"
+#include "comm/meter_session.h"
 #include "meter_description/meter.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace orvo {
-class clsDefinitionFile;
-}
 
 namespace orvo::cli {
 
@@ -24,26 +20,29 @@ struct SessionOptions {
     QString meterName; // a line of config/Meters.lst; empty: the first
 };
 
-// One meter reached the way the window reaches it: the router on the link
-// pontis.ini describes, the Meter file of the chosen meter, then the Type and
-// MemMap files of the type the meter reports, in the window's order.
-class MeterSession {
+// One meter reached from a command: the router on the link pontis.ini
+// describes, and the meter identified and described by the window's own
+// MeterSession. What is the command line's alone stays here: choosing the
+// meter by name, waking it, waiting for its identification, the variables by
+// name and whole images read through the read cycle. A description that
+// fails ends the command naming its file.
+class CliSession {
 public:
-    explicit MeterSession(SessionOptions options);
-    ~MeterSession();
-    MeterSession(const MeterSession&) = delete;
-    MeterSession& operator=(const MeterSession&) = delete;
+    explicit CliSession(SessionOptions options);
+    ~CliSession();
+    CliSession(const CliSession&) = delete;
+    CliSession& operator=(const CliSession&) = delete;
 
     // Loads the Meter file only: enough for set-file work without a meter.
     void loadMeterFile();
     // Wakes the meter, reads its identification and loads its definitions.
     void connect();
     // Loads the Type and MemMap files of a type (also from a set file's bytes).
-    void loadDefinitions(qint32 typeNumber, int memMapNumber);
+    void loadDefinitions(const MeterTypeId& id);
 
     const QString& meterName() const { return m_meterName; }
-    qint32 typeNumber() const { return m_typeNumber; }
-    int memMapNumber() const { return m_memMapNumber; }
+    qint32 typeNumber() const { return m_session.typeId().typeNumber; }
+    int memMapNumber() const { return m_session.typeId().memMapNumber; }
     clsConnectionRouter& router() { return *m_router; }
     clsMeter& meter() { return *m_meter; }
 
@@ -61,32 +60,27 @@ public:
     QByteArray serialNumber();
     // The window's first-contact backup of this meter.
     QString backupPath();
-    // The EEPROM blocks the backup keeps and the set-file size it has.
-    QList<qint32> backupAddresses() const;
-    qint32 setFileSize() const;
+    // The EEPROM blocks the backup keeps, the pages they cover and the
+    // set-file size it has.
+    QList<qint32> backupAddresses() const { return m_session.backupBlocks(); }
+    QList<qint32> backupPages() const { return m_session.backupPages(); }
+    qint32 setFileSize() const { return m_session.setFileSize(); }
     // Reads pages into the router's image through its read cycle, as the
     // window does; progress is called with pages done and pages in all.
     void fillImage(const QList<qint32>& pages, bool ram,
                    const std::function<void(qint64, qint64)>& progress = {});
 
-    // The window's words for a link failure.
-    static QString failureText(const PontisReply& reply);
-
 private:
-    QString programPath(const QString& relative) const;
     QString chooseMeterName() const;
     void openLink();
     void wake();
-    void readIdentification();
-    void sizeImage();
+    void identify();
 
     SessionOptions m_options;
     QString m_meterName;
     std::unique_ptr<clsConnectionRouter> m_router;
     std::unique_ptr<clsMeter> m_meter;
-    std::shared_ptr<clsDefinitionFile> m_memMapFile;
-    qint32 m_typeNumber = 0;
-    int m_memMapNumber = 0;
+    MeterSession m_session;
     bool m_awake = false;
     bool m_listed = false;
     std::vector<CliVariable> m_variables;

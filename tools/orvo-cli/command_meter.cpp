@@ -12,7 +12,7 @@ namespace orvo::cli {
 namespace {
 
 int identify(CommandContext& c) {
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const QString serial = QString::fromLatin1(values::hexBytes(session.serialNumber()));
     const QString backup = session.backupPath();
@@ -46,7 +46,7 @@ QString scalingText(const values::VariableFormat& f) {
 }
 
 int listVariables(CommandContext& c) {
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     QJsonArray rows;
     c.out.line(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
@@ -85,7 +85,7 @@ int read(CommandContext& c) {
     if (c.arguments.isEmpty())
         fail(BadInput, QStringLiteral("read wants one or more names"));
     const bool raw = c.parser.isSet(QStringLiteral("raw"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     std::vector<const CliVariable*> wanted;
     for (const QString& name : c.arguments)
@@ -110,7 +110,7 @@ int dump(CommandContext& c) {
     const bool ram = c.parser.isSet(QStringLiteral("ram"));
     if (ram == c.parser.isSet(QStringLiteral("eeprom")))
         fail(BadInput, QStringLiteral("dump wants one of --ram and --eeprom"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const qint32 size = ram ? session.router().RAMSize() : session.router().EEPROMSize();
     const qint32 from = c.parser.isSet(QStringLiteral("from"))
@@ -127,13 +127,17 @@ int dump(CommandContext& c) {
                            .arg(ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM")));
     QByteArray bytes;
     const qint32 firstPage = from / 16, lastPage = to / 16;
-    for (qint32 page = firstPage; page <= lastPage; ++page) {
-        const PontisReply reply = session.router().PersistantRead(page * 16, ram);
-        if (reply.isErrorFlagged() || reply.data().size() < 16)
-            fail(MeterFailure, MeterSession::failureText(reply));
-        bytes += reply.data().left(16);
-        c.out.progress(QStringLiteral("Reading"), page - firstPage + 1, lastPage - firstPage + 1);
-    }
+    QList<qint32> pages;
+    for (qint32 page = firstPage; page <= lastPage; ++page)
+        pages << page;
+    // Contiguous pages go in runs of one request each.
+    const PontisReply reply =
+        session.router().readPages(pages, ram, [&](qint32 page, const QByteArray& data) {
+            bytes += data.left(16);
+            c.out.progress(QStringLiteral("Reading"), page - firstPage + 1, pages.size());
+        });
+    if (reply.isErrorFlagged() || bytes.size() < pages.size() * 16)
+        fail(MeterFailure, MeterSession::failureText(reply));
     c.out.endProgress();
     bytes = bytes.mid(from - firstPage * 16, to - from + 1);
     for (qint32 at = 0; at < bytes.size(); at += 16)

@@ -1,11 +1,11 @@
 // orvo-cli as a script sees it: invocations against the simulated meter,
 // each with its exit status and what it printed.
-#include "cli_run.h"
 #include "meter_description/definition_scrambler.h"
 #include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
+#include "tools/cli_run.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -109,6 +109,9 @@ void TestOrvoCli::invocation_data() {
         "0020: 01 90 00 02 00 A8 03 E8");
     row("dump json", {"dump", "--ram", "--from", "44", "--to", "47", "--json"}, 0,
         "bytes=00010205");
+    // Three pages in one request, in address order.
+    row("dump across pages", {"dump", "--eeprom", "--from", "0x0C", "--to", "0x27", "--json"}, 0,
+        "bytes=00010205" + QString(32, '0') + "0190000200A803E8");
     row("dump past the end", {"dump", "--ram", "--to", "0x100"}, 2, "err:not inside");
     row("dump needs a memory", {"dump"}, 2, "err:one of --ram and --eeprom");
     row("watch interval zero", {"watch", "CO2", "--interval", "0"}, 2, "err:is not an interval");
@@ -468,7 +471,8 @@ void TestOrvoCli::restoreOfABackupThatMarksNothingFails() {
 }
 
 // The program folder copied, its type file with a row the definitions
-// refuse: what they raise is told, as a failure of the meter work.
+// refuse: what they raise is told with the file and the row, as a failure of
+// the meter work.
 void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
     const QDir copy(path(QStringLiteral("program")));
     QVERIFY(copyProgramFolder(copy.path()));
@@ -484,7 +488,8 @@ void TestOrvoCli::aBrokenDefinitionIsAMeterFailure() {
                                   {QStringLiteral("read"), QStringLiteral("CalibrationTarget")},
                                   60000, copy.filePath(QStringLiteral("orvo-cli")));
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, QByteArray("orvo-cli: CalibrationTarget: Div is 0 in its definition row\n"));
+    QCOMPARE(QString::fromUtf8(r.err), "orvo-cli: Couldn't load the meter description: " + type +
+                                           ": CalibrationTarget: Div is 0 in its definition row\n");
 }
 
 QTEST_GUILESS_MAIN(TestOrvoCli)

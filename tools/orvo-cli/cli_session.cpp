@@ -1,14 +1,11 @@
-#include "meter_session.h"
+#include "cli_session.h"
 
 #include "cli_failure.h"
 #include "cli_output.h"
-#include "meter_description/definition_file.h"
 #include "meter_description/definition_table.h"
 #include "meter_description/definition_table_row.h"
 #include "meter_description/definition_value.h"
 #include "meter_description/definition_var.h"
-#include "meter_description/defintion_file_loader.h"
-#include "meter_description/window_api.h"
 #include "name_match.h"
 #include "platform/bounded_file.h"
 #include "platform/error.h"
@@ -16,38 +13,27 @@
 #include "platform/paths.h"
 #include "pontis/link/pontis_config.h"
 #include "pontis/transport_factory.h"
-#include "values/raw_value.h"
+#include "values/variable_format.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 namespace orvo::cli {
 
 namespace {
 
-constexpr qint32 IdentificationAddress = 44;
 constexpr qint32 SerialAddress = 8;
 // A meter that has just woken reports memory map 0 until it is ready.
 constexpr int IdentificationTries = 20;
 constexpr int IdentificationPauseMs = 100;
 
-// A file that cannot be read or is damaged ends the command, in the window's
-// words.
-std::shared_ptr<clsDefinitionFile> loadDefinition(const QString& fileName, const QString& stdName) {
-    clsDefintionFileLoader loader;
-    loader.setFileName(fileName);
-    loader.setStdFileName(stdName);
-    loader.setQuiet(true);
-    loader.LoadFile();
+// A definition file that does not describe the meter ends the command with
+// the window's words, which name the file.
+void describing(const std::function<void()>& step) {
     try {
-        loader.raiseFailure();
-    } catch (const Error& e) {
-        fail(MeterFailure,
-             QStringLiteral("Couldn't load the meter description: ") + e.description());
+        step();
+    } catch (const DescriptionFailure& e) {
+        fail(MeterFailure, e.description());
     }
-    return loader.definitionFile();
 }
 
 QString firstField(const clsDefinitionTableRow& row) {
@@ -73,31 +59,21 @@ QStringList meterNames(const QString& listPath) {
 
 } // namespace
 
-MeterSession::MeterSession(SessionOptions options)
-    : m_options(std::move(options)), m_router(std::make_unique<clsConnectionRouter>()) {}
+CliSession::CliSession(SessionOptions options)
+    : m_options(std::move(options)), m_router(std::make_unique<clsConnectionRouter>()),
+      m_session(platform::programFolder(), m_router.get()) {}
 
-MeterSession::~MeterSession() {
+CliSession::~CliSession() {
     if (m_awake)
         m_router->ChangePowerMode(0);
     m_router->Disconnect();
 }
 
-QString MeterSession::programPath(const QString& relative) const {
-    return platform::resolvePath(platform::programFolder(), relative);
-}
-
-QString MeterSession::failureText(const PontisReply& reply) {
-    if (reply.InterfaceLost() || reply.LinkDown())
-        return QStringLiteral("Lost connection to ORVO interface");
-    if (reply.MeterSilent())
-        return QStringLiteral("Lost connection to meter");
-    return QStringLiteral("Error: ") + reply.errorString();
-}
-
 // The window remembers the last meter only while it runs, so a new program
 // starts from the first line of the list, as the window's dialog does.
-QString MeterSession::chooseMeterName() const {
-    const QStringList names = meterNames(programPath(QStringLiteral("\\config\\Meters.lst")));
+QString CliSession::chooseMeterName() const {
+    const QStringList names = meterNames(
+        platform::resolvePath(platform::programFolder(), QStringLiteral("\\config\\Meters.lst")));
     if (names.isEmpty())
         fail(MeterFailure, QStringLiteral("The meter list names no meter"));
     if (m_options.meterName.isEmpty())
@@ -108,19 +84,17 @@ QString MeterSession::chooseMeterName() const {
     return match.found;
 }
 
-void MeterSession::loadMeterFile() {
+void CliSession::loadMeterFile() {
     if (m_meter)
         return;
     m_meterName = chooseMeterName();
     auto meter = std::make_unique<clsMeter>();
-    meter->setDefinitionFile(loadDefinition(
-        programPath(QStringLiteral("\\Definitions\\Meter") + m_meterName + QStringLiteral(".def")),
-        programPath(QStringLiteral("\\Definitions\\MeterStd.def"))));
+    describing([&] { m_session.loadMeterFile(*meter, m_meterName); });
     meter->setConnectionRouter(m_router.get());
     m_meter = std::move(meter);
 }
 
-void MeterSession::openLink() {
+void CliSession::openLink() {
     if (m_options.link.isEmpty())
         return;
     PontisConfig config = PontisConfig::load(platform::programFolder());
@@ -133,7 +107,7 @@ void MeterSession::openLink() {
     m_router->link()->setTransport(std::move(transport));
 }
 
-void MeterSession::wake() {
+void CliSession::wake() {
     const PontisReply reply = m_router->ChangePowerMode(m_meter->PowerMode());
     // Without a pontis.ini the simulated meter answers: a bench that meant
     // its real meter must not take the simulated one's values for it.
@@ -146,17 +120,14 @@ void MeterSession::wake() {
     m_awake = true;
 }
 
-void MeterSession::readIdentification() {
-    m_router->setMemSize(128, 0);
+void CliSession::identify() {
+    using State = MeterSession::Identification::State;
     for (int attempt = 0; attempt < IdentificationTries; ++attempt) {
-        const PontisReply reply = m_router->ReadData(IdentificationAddress, 4, true);
-        if (reply.isErrorFlagged())
-            fail(MeterFailure, failureText(reply));
-        const QByteArray id = reply.data();
-        if (id.size() < 4)
-            fail(MeterFailure, QStringLiteral("Error: Short identification"));
-        if (id[3] != 0) {
-            loadDefinitions(BytesToLong(id.left(3)), static_cast<quint8>(id[3]));
+        const MeterSession::Identification id = m_session.readIdentification();
+        if (id.state == State::Failed)
+            fail(MeterFailure, MeterSession::failureText(id.reply));
+        if (id.state == State::Identified) {
+            loadDefinitions(id.id);
             return;
         }
         QThread::msleep(IdentificationPauseMs);
@@ -164,45 +135,21 @@ void MeterSession::readIdentification() {
     fail(MeterFailure, QStringLiteral("The meter reports no memory map"));
 }
 
-void MeterSession::connect() {
+void CliSession::connect() {
     loadMeterFile();
     openLink();
     wake();
-    readIdentification();
-    sizeImage();
+    identify();
+    describing([this] { m_session.sizeImage(); });
 }
 
-void MeterSession::loadDefinitions(qint32 typeNumber, int memMapNumber) {
+void CliSession::loadDefinitions(const MeterTypeId& id) {
     loadMeterFile();
-    const QString defs = QStringLiteral("\\Definitions\\");
-    m_meter->setMeterType(
-        loadDefinition(programPath(defs + QStringLiteral("Type%1.def").arg(typeNumber)),
-                       programPath(defs + QStringLiteral("TypeStd.def"))));
-    m_memMapFile =
-        loadDefinition(programPath(defs + QStringLiteral("MemMap%1.def").arg(memMapNumber)),
-                       programPath(defs + QStringLiteral("MemMapStd.def")));
-    m_meter->setMemMap(m_memMapFile);
-    m_typeNumber = typeNumber;
-    m_memMapNumber = memMapNumber;
+    describing([&] { m_session.describe(id); });
     m_listed = false;
 }
 
-void MeterSession::sizeImage() {
-    qint32 eeprom = m_meter->EEPROMSize();
-    if (m_memMapFile) {
-        try {
-            const qint32 override =
-                valueToLong(m_memMapFile->getValue(QStringLiteral("OverrideEEPROMSize")));
-            if (override > eeprom)
-                eeprom = override;
-        } catch (const Error&) {
-            // Not a number: the meter's own size stands.
-        }
-    }
-    m_router->setMemSize(m_meter->RAMSize(), eeprom);
-}
-
-const std::vector<CliVariable>& MeterSession::variables() {
+const std::vector<CliVariable>& CliSession::variables() {
     if (m_listed)
         return m_variables;
     m_variables.clear();
@@ -223,15 +170,21 @@ const std::vector<CliVariable>& MeterSession::variables() {
                 continue;
             // A bit shares its word's memory-map name with the other bits.
             const QString alias = t.prefix.isEmpty() ? var->Name() : name.mid(t.prefix.size());
-            m_variables.push_back({name, alias == name ? QStringList() : QStringList{alias}, var,
-                                   values::readVariableFormat(var.get(), name)});
+            values::VariableFormat format;
+            try {
+                format = values::readVariableFormat(var.get(), name);
+            } catch (const Error& e) {
+                fail(MeterFailure, m_session.functionRowFailure(e.description()).description());
+            }
+            m_variables.push_back(
+                {name, alias == name ? QStringList() : QStringList{alias}, var, format});
         }
     }
     m_listed = true;
     return m_variables;
 }
 
-const CliVariable& MeterSession::variable(const QString& name) {
+const CliVariable& CliSession::variable(const QString& name) {
     QList<Nameable> things;
     QStringList names;
     for (const CliVariable& v : variables()) {
@@ -245,11 +198,11 @@ const CliVariable& MeterSession::variable(const QString& name) {
     fail(BadInput, unmatchedText(QStringLiteral("name"), name, match, names));
 }
 
-std::optional<QByteArray> MeterSession::tryReadBytes(qint32 address, int length, bool ram,
-                                                     QString* why) {
+std::optional<QByteArray> CliSession::tryReadBytes(qint32 address, int length, bool ram,
+                                                   QString* why) {
     const PontisReply reply = m_router->ReadData(address, quint8(length), ram);
     if (reply.isErrorFlagged()) {
-        *why = failureText(reply);
+        *why = MeterSession::failureText(reply);
         return std::nullopt;
     }
     if (reply.data().size() < length) {
@@ -261,7 +214,7 @@ std::optional<QByteArray> MeterSession::tryReadBytes(qint32 address, int length,
     return reply.data().left(length);
 }
 
-QByteArray MeterSession::readBytes(qint32 address, int length, bool ram) {
+QByteArray CliSession::readBytes(qint32 address, int length, bool ram) {
     QString why;
     const std::optional<QByteArray> bytes = tryReadBytes(address, length, ram, &why);
     if (!bytes)
@@ -269,30 +222,17 @@ QByteArray MeterSession::readBytes(qint32 address, int length, bool ram) {
     return *bytes;
 }
 
-QByteArray MeterSession::serialNumber() {
+QByteArray CliSession::serialNumber() {
     return readBytes(SerialAddress, 4, false);
 }
 
-QString MeterSession::backupPath() {
-    return platform::dataFolder() + QStringLiteral("/ORVO/OldSetFiles/") +
-           QString::fromLatin1(values::hexBytes(serialNumber())) + QStringLiteral(".set");
+QString CliSession::backupPath() {
+    return MeterSession::backupPath(MeterSession::backupFolder(platform::dataFolder()),
+                                    serialNumber());
 }
 
-QList<qint32> MeterSession::backupAddresses() const {
-    const auto table = m_meter->table(QStringLiteral("SaveToBackupSetFile"));
-    return table ? table->rowAddresses() : QList<qint32>();
-}
-
-qint32 MeterSession::setFileSize() const {
-    try {
-        return valueToLong(m_meter->GetConstant(QStringLiteral("SetFileSize")));
-    } catch (const Error&) {
-        return 0;
-    }
-}
-
-void MeterSession::fillImage(const QList<qint32>& pages, bool ram,
-                             const std::function<void(qint64, qint64)>& progress) {
+void CliSession::fillImage(const QList<qint32>& pages, bool ram,
+                           const std::function<void(qint64, qint64)>& progress) {
     for (const qint32 page : pages)
         m_router->RegisterRead(page, ram, nullptr, 0);
     const qint64 total = m_router->UpdateStackCount();
@@ -300,7 +240,7 @@ void MeterSession::fillImage(const QList<qint32>& pages, bool ram,
         const qint64 before = m_router->UpdateStackCount();
         const PontisReply reply = m_router->UpdateMemoryEvent(false);
         if (reply.isErrorFlagged())
-            fail(MeterFailure, failureText(reply));
+            fail(MeterFailure, MeterSession::failureText(reply));
         if (progress)
             progress(total - m_router->UpdateStackCount(), total);
         if (m_router->UpdateStackCount() >= before)

@@ -1,6 +1,6 @@
 // orvo-defs as authors and the build run it.
 
-#include "definition_fixture.h"
+#include "meter_description/definition_fixture.h"
 #include "support/files.h"
 
 #include <QJsonArray>

@@ -35,7 +35,7 @@ std::function<void(qint64, qint64)> progressTo(CliOutput& out, const QString& la
 int save(CommandContext& c) {
     if (c.arguments.size() != 1)
         fail(BadInput, QStringLiteral("save wants one file"));
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     clsSetFile setFile;
     setFile.ConnectionRouter(&session.router());
@@ -67,7 +67,7 @@ int save(CommandContext& c) {
 // The window's rule: made once, made again when the one there cannot be
 // used, which is set aside first.
 int backup(CommandContext& c) {
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const QString path = session.backupPath();
     const QList<qint32> addresses = session.backupAddresses();
@@ -89,10 +89,7 @@ int backup(CommandContext& c) {
                                        .arg(path, check.why));
         }
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QList<qint32> pages{0};
-        for (const qint32 a : addresses)
-            if (a >= 0)
-                pages << pagesOf(a, PageSize);
+        const QList<qint32> pages = QList<qint32>{0} + session.backupPages();
         session.fillImage(pages, false, progressTo(c.out, QStringLiteral("Reading")));
         c.out.endProgress();
         setFile.CreateBackup(path, addresses, size);
@@ -138,7 +135,7 @@ QJsonArray runsJson(const std::vector<UploadRun>& runs) {
 // kept, read-back), or with dryRun only its checks; a meter that holds other
 // bytes than were written ends with VerifyFailed, a write or read-back that
 // leaves the meter's bytes unknown with OutcomeUnknown.
-UploadReport uploadFile(MeterSession& session, const QString& path, bool dryRun,
+UploadReport uploadFile(CliSession& session, const QString& path, bool dryRun,
                         const QString& failureWords) {
     session.fillImage({0}, false); // the upload checks the type against page 0
     clsSetFile setFile;
@@ -174,7 +171,7 @@ bool confirmRestore() {
 
 int restore(CommandContext& c) {
     const QString words = QStringLiteral("Couldn't restore setfile: ");
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const QString path = session.backupPath();
     if (!QFileInfo::exists(path))
@@ -202,7 +199,7 @@ int upload(CommandContext& c) {
     const QString words = QStringLiteral("Couldn't upload setfile: ");
     const QString path = c.arguments[0];
     checkSetFile(path, words);
-    MeterSession session(c.session);
+    CliSession session(c.session);
     session.connect();
     const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
     const UploadReport report = uploadFile(session, path, dryRun, words);
@@ -213,7 +210,7 @@ int upload(CommandContext& c) {
         c.out.line(QStringLiteral("Would write ") + summary);
         if (!report.keptIdentity.isEmpty())
             c.out.line(QStringLiteral("The meter's serial number %1 would be kept")
-                           .arg(identityText(report.keptIdentity)));
+                           .arg(MeterSession::identityText(report.keptIdentity)));
     } else {
         c.out.line(report.uploadMessage(path));
         if (!report.runs.empty())

@@ -2,12 +2,12 @@
 // on request, without a display and without touching the meter; a window
 // that says in one line why it cannot open; diff's exit statuses; names
 // matched without regard to case and by their start.
-#include "cli_run.h"
 #include "pontis/emulator_process.h"
 #include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
+#include "tools/cli_run.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
