@@ -1,7 +1,5 @@
 #include "platform/recorded_messages.h"
 
-#include <utility>
-
 namespace orvo::platform {
 
 RecordedMessages::RecordedMessages() {
@@ -14,12 +12,20 @@ RecordedMessages::~RecordedMessages() {
 
 MessageResult RecordedMessages::show(const QString& text, const QString&, MessageButtons buttons,
                                      MessageIcon) {
+    const QMutexLocker lock(&m_mutex);
     m_texts << text;
+    m_untaken[QThread::currentThreadId()] << text;
     return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
 }
 
+QStringList RecordedMessages::texts() const {
+    const QMutexLocker lock(&m_mutex);
+    return m_texts;
+}
+
 QStringList RecordedMessages::take() {
-    return std::exchange(m_texts, {});
+    const QMutexLocker lock(&m_mutex);
+    return m_untaken.take(QThread::currentThreadId());
 }
 
 } // namespace orvo::platform
