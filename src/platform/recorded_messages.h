@@ -2,10 +2,11 @@
 
 #include "platform/message_box.h"
 
-#include <QHash>
-#include <QMutex>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QThread>
+#include <mutex>
 
 namespace orvo::platform {
 
@@ -25,15 +26,14 @@ public:
     MessageResult show(const QString& text, const QString& title, MessageButtons buttons,
                        MessageIcon icon) override;
 
-    // Every text shown, from any thread.
+    // The texts shown and not yet taken, from any thread.
     QStringList texts() const;
     // The texts shown on the calling thread since its last take.
     QStringList take();
 
 private:
-    mutable QMutex m_mutex;
-    QStringList m_texts;
-    QHash<Qt::HANDLE, QStringList> m_untaken;
+    mutable std::mutex m_mutex;
+    QList<QPair<Qt::HANDLE, QString>> m_untaken; // by the thread it was shown on
 };
 
 } // namespace orvo::platform

@@ -1,10 +1,12 @@
 #include "link_fanout.h"
 
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "values/raw_value.h"
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <latch>
 #include <memory>
 
 namespace orvo::cli {
@@ -48,15 +50,24 @@ int LinkFanout::run() {
         runOn(m_runs.front(), m_base.out);
         return overallStatus();
     }
+    // Qt finds the program's folder lazily and keeps it unguarded: found
+    // once here, each thread only reads it.
+    platform::setProgramFolderOverride(platform::programFolder());
+    // Each thread's last act; the wait on it orders the meters' results
+    // before the summary in a way ThreadSanitizer sees, as it cannot see
+    // inside QThread::wait().
+    std::latch ended(std::ptrdiff_t(m_runs.size()));
     std::vector<std::unique_ptr<QThread>> threads;
     for (MeterRun& run : m_runs) {
-        threads.emplace_back(QThread::create([this, &run] {
+        threads.emplace_back(QThread::create([this, &run, &ended] {
             CliOutput out = CliOutput::oneOfMany(m_base.out.json());
             out.setPrefix(run.link + QStringLiteral(": "));
             runOn(run, out);
+            ended.count_down();
         }));
         threads.back()->start();
     }
+    ended.wait();
     for (const auto& thread : threads)
         thread->wait();
     summarise();

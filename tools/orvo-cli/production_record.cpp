@@ -7,8 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QMutex>
 #include <QSysInfo>
+#include <mutex>
 
 namespace orvo::cli {
 
@@ -19,8 +19,8 @@ constexpr int LockWaitMs = 30000;
 
 // The threads of one call take turns before the lock file, which is there
 // for other calls.
-QMutex& processTurn() {
-    static QMutex turn;
+std::mutex& processTurn() {
+    static std::mutex turn;
     return turn;
 }
 
@@ -90,7 +90,7 @@ bool ProductionRecord::append(const MeterRun& run, const QString& command, QStri
 }
 
 bool ProductionRecord::write(const QStringList& fields, QString* why, bool checkOnly) const {
-    const QMutexLocker turn(&processTurn());
+    const std::lock_guard turn(processTurn());
     QLockFile lock(m_path + QStringLiteral(".lock"));
     if (!lock.tryLock(LockWaitMs)) {
         *why = QStringLiteral("%1 is locked by another call").arg(m_path);

@@ -5,15 +5,14 @@ namespace orvo::cli {
 void SerialCheck::count(const QString& link) {
     m_arrived.insert(link);
     if (m_arrived.size() >= m_links)
-        m_allThere.wakeAll();
+        m_allThere.notify_all();
 }
 
 QStringList SerialCheck::arrive(const QString& link, const QString& serial) {
-    QMutexLocker lock(&m_mutex);
+    std::unique_lock lock(m_mutex);
     m_serials.insert(link, serial);
     count(link);
-    while (m_arrived.size() < m_links)
-        m_allThere.wait(&m_mutex);
+    m_allThere.wait(lock, [this] { return m_arrived.size() >= m_links; });
     QStringList others;
     for (auto it = m_serials.cbegin(); it != m_serials.cend(); ++it)
         if (it.key() != link && it.value() == serial)
@@ -23,7 +22,7 @@ QStringList SerialCheck::arrive(const QString& link, const QString& serial) {
 }
 
 void SerialCheck::leave(const QString& link) {
-    const QMutexLocker lock(&m_mutex);
+    const std::lock_guard lock(m_mutex);
     if (!m_arrived.contains(link))
         count(link);
 }

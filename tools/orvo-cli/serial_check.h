@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QString>
-#include <QWaitCondition>
+#include <condition_variable>
+#include <mutex>
 
 namespace orvo::cli {
 
@@ -26,8 +26,9 @@ public:
 private:
     void count(const QString& link);
 
-    QMutex m_mutex;
-    QWaitCondition m_allThere;
+    // The standard library's, which ThreadSanitizer sees through.
+    std::mutex m_mutex;
+    std::condition_variable m_allThere;
     qsizetype m_links = 0;
     QSet<QString> m_arrived;
     QHash<QString, QString> m_serials; // link: serial number
