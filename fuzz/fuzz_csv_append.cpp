@@ -1,6 +1,8 @@
 // Arbitrary bytes as a CSV file that orvo-cli's watch --append adds rows to:
 // the file is kept as it was unless its header is the one written, and rows
-// go after its bytes, each on a line of its own.
+// go after its bytes, each on a line of its own. The same bytes as a record
+// of JSON lines (orvo-cli --record): the line goes after them, whole, on a
+// line of its own.
 
 #include "fuzz_support.h"
 #include "values/csv_file.h"
@@ -9,8 +11,27 @@
 
 using namespace orvo;
 
+namespace {
+
+void appendLine(const QByteArray& found) {
+    const QString path = fuzz::writeScratchFile(QStringLiteral("found.jsonl"), found);
+    values::CsvFile lines;
+    if (!lines.open(path, {}, values::CsvFile::Mode::AppendLines) || !lines.textLine("{\"row\":1}"))
+        fuzz::broken("a line could not be added");
+    lines.close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fuzz::broken("the file is gone");
+    const QByteArray before = found.isEmpty() || found.endsWith('\n') ? found : found + "\r\n";
+    if (file.readAll() != before + "{\"row\":1}\n")
+        fuzz::broken("the line is not whole on a line of its own after the file's bytes");
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray found = fuzz::bytesOf(data, size);
+    appendLine(found);
     const QString path = fuzz::writeScratchFile(QStringLiteral("found.csv"), found);
     const QStringList header{QStringLiteral("time"), QStringLiteral("CO2 [ppm]")};
     values::CsvFile csv;

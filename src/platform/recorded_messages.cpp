@@ -1,7 +1,5 @@
 #include "platform/recorded_messages.h"
 
-#include <utility>
-
 namespace orvo::platform {
 
 RecordedMessages::RecordedMessages() {
@@ -14,12 +12,30 @@ RecordedMessages::~RecordedMessages() {
 
 MessageResult RecordedMessages::show(const QString& text, const QString&, MessageButtons buttons,
                                      MessageIcon) {
-    m_texts << text;
+    const std::lock_guard lock(m_mutex);
+    m_untaken.append({QThread::currentThreadId(), text});
     return buttons == MessageButtons::Ok ? MessageResult::Ok : MessageResult::No;
 }
 
+QStringList RecordedMessages::texts() const {
+    const std::lock_guard lock(m_mutex);
+    QStringList texts;
+    for (const auto& [thread, text] : m_untaken)
+        texts << text;
+    return texts;
+}
+
 QStringList RecordedMessages::take() {
-    return std::exchange(m_texts, {});
+    const std::lock_guard lock(m_mutex);
+    const Qt::HANDLE thread = QThread::currentThreadId();
+    QStringList taken;
+    m_untaken.removeIf([&](const QPair<Qt::HANDLE, QString>& shown) {
+        if (shown.first != thread)
+            return false;
+        taken << shown.second;
+        return true;
+    });
+    return taken;
 }
 
 } // namespace orvo::platform

@@ -42,6 +42,8 @@ bool CsvFile::open(const QString& path, const QStringList& header, Mode mode) {
                                         : QIODevice::ReadWrite;
     if (!m_file.open(how))
         return failed(m_file.errorString());
+    if (mode == Mode::AppendLines)
+        return m_file.size() == 0 || endLastLine();
     const QByteArray first = line(header);
     if (mode == Mode::Append && m_file.size() > 0)
         return appendUnder(first);
@@ -58,8 +60,6 @@ bool CsvFile::openStandardOutput(const QStringList& header) {
     return put(line(header));
 }
 
-// A row cut short by a crash is ended, so that the next row starts a line of
-// its own.
 bool CsvFile::appendUnder(const QByteArray& header) {
     const QByteArray existing = m_file.readLine(MaxHeaderBytes);
     if (withoutLineEnd(existing) != withoutLineEnd(header)) {
@@ -67,6 +67,12 @@ bool CsvFile::appendUnder(const QByteArray& header) {
         return failed(QStringLiteral("it holds other columns (%1)")
                           .arg(QString::fromUtf8(withoutLineEnd(existing).left(200))));
     }
+    return endLastLine();
+}
+
+// A row cut short by a crash is ended, so that the next row starts a line of
+// its own.
+bool CsvFile::endLastLine() {
     char last = '\n';
     if (!m_file.seek(m_file.size() - 1) || !m_file.getChar(&last) || !m_file.seek(m_file.size()))
         return failed(m_file.errorString());
@@ -75,6 +81,13 @@ bool CsvFile::appendUnder(const QByteArray& header) {
 
 bool CsvFile::row(const QStringList& fields) {
     if (!isOpen() || !put(line(fields)))
+        return false;
+    ++m_rows;
+    return true;
+}
+
+bool CsvFile::textLine(const QByteArray& text) {
+    if (!isOpen() || !put(text + '\n'))
         return false;
     ++m_rows;
     return true;

@@ -18,6 +18,9 @@ public:
         // Rows go after an existing file's rows, under its header, which must
         // be this one; a file without rows gets the header first.
         Append,
+        // Lines of another format (JSON lines) after an existing file's
+        // bytes, each on a line of its own; no header.
+        AppendLines,
     };
 
     CsvFile() = default;
@@ -32,6 +35,8 @@ public:
     bool openStandardOutput(const QStringList& header);
     // False when the row could not be written; the file is then closed.
     bool row(const QStringList& fields);
+    // One line as it is (AppendLines), its line end added; written whole.
+    bool textLine(const QByteArray& text);
     void close();
 
     bool isOpen() const { return m_file.isOpen(); }
@@ -44,6 +49,7 @@ public:
 
 private:
     bool appendUnder(const QByteArray& header);
+    bool endLastLine();
     bool put(const QByteArray& bytes);
     bool failed(const QString& why);
 

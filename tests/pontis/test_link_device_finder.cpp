@@ -54,6 +54,8 @@ class TestLinkDeviceFinder : public QObject {
 private Q_SLOTS:
     void findsTheTty_data();
     void findsTheTty();
+    void findsEveryDevice_data();
+    void findsEveryDevice();
     void theLinkSaysWhenNoDeviceIsAttached();
 };
 
@@ -128,6 +130,62 @@ void TestLinkDeviceFinder::findsTheTty() {
         QVERIFY2(why.isEmpty(), qPrintable(why));
     else
         QVERIFY2(why.startsWith(error), qPrintable(why));
+}
+
+// A station with several link devices: each once, by the rule's per-device
+// names when it has named them, else through sysfs.
+void TestLinkDeviceFinder::findsEveryDevice_data() {
+    QTest::addColumn<QList<FakeDevice>>("devices");
+    QTest::addColumn<QStringList>("names"); // below /dev: "name" a node, "name>target" a link
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QString>("error");
+
+    const FakeDevice mouse{"1-1", "046d", "c52b", "1-1:1.0/0003:046D:C52B.0001/tty/ttyHID9"};
+    const QList<FakeDevice> three{
+        FakeDevice{"1-2", "04b4", "f232", "1-2:1.0/tty/ttyACM0"}, mouse,
+        FakeDevice{"1-3.1", "04b4", "f232", "1-3.1:1.0/ttyUSB0/tty/ttyUSB0"},
+        FakeDevice{"1-3.2", "04b4", "f232", "1-3.2:1.0/tty/ttyACM1"}};
+    QTest::newRow("three in sysfs")
+        << three << QStringList{} << QStringList{"ttyACM0", "ttyUSB0", "ttyACM1"} << "";
+    QTest::newRow("three named by the rule, one also as the first")
+        << three
+        << QStringList{"ttyACM0",
+                       "ttyACM1",
+                       "ttyUSB0",
+                       "zentor-link-00A1>ttyACM0",
+                       "zentor-link-00B2>ttyUSB0",
+                       "zentor-link-pci-0000_00_14_0-usb-0_3_2>ttyACM1",
+                       "zentor-link>ttyACM0"}
+        << QStringList{"zentor-link-00A1", "zentor-link-00B2",
+                       "zentor-link-pci-0000_00_14_0-usb-0_3_2"}
+        << "";
+    QTest::newRow("names of devices gone: sysfs")
+        << QList{three[0]} << QStringList{"zentor-link-00A1>ttyACM5"} << QStringList{"ttyACM0"}
+        << "";
+    QTest::newRow("none") << QList{mouse} << QStringList{} << QStringList{}
+                          << "No ORVO link device attached";
+}
+
+void TestLinkDeviceFinder::findsEveryDevice() {
+    QFETCH(QList<FakeDevice>, devices);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, found);
+    QFETCH(QString, error);
+    QTemporaryDir dir, dev;
+    QVERIFY(layOut(dir.path(), devices));
+    for (const QString& name : names) {
+        const QStringList parts = name.split(QLatin1Char('>'));
+        if (parts.size() == 1)
+            QVERIFY(test::writeFile(dev.filePath(name), ""));
+        else
+            QVERIFY(QFile::link(parts[1], dev.filePath(parts[0])));
+    }
+    QStringList expected;
+    for (const QString& name : found)
+        expected << dev.filePath(name);
+    QString why;
+    QCOMPARE(LinkDeviceFinder(dir.path(), dev.path()).findAll(1204, -3534, &why), expected);
+    QVERIFY2(error.isEmpty() ? why.isEmpty() : why.startsWith(error), qPrintable(why));
 }
 
 void TestLinkDeviceFinder::theLinkSaysWhenNoDeviceIsAttached() {

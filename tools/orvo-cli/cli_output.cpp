@@ -8,14 +8,25 @@ namespace orvo::cli {
 
 CliOutput::CliOutput(bool json) : m_json(json), m_terminal(isatty(STDERR_FILENO) == 1) {}
 
+CliOutput CliOutput::oneOfMany(bool json) {
+    CliOutput out(json);
+    out.m_terminal = false;
+    out.m_keep = true;
+    return out;
+}
+
 void CliOutput::line(const QString& text) {
     if (m_json)
         return;
-    const QByteArray bytes = text.toUtf8() + '\n';
+    const QByteArray bytes = (m_prefix + text).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
 }
 
 void CliOutput::document(const QJsonObject& object) {
+    if (m_keep) {
+        m_kept = object;
+        return;
+    }
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
 }
@@ -44,6 +55,10 @@ void CliOutput::endProgress() {
     std::fputs("\r\033[K", stderr);
     std::fflush(stderr);
     m_progressShown = false;
+}
+
+void CliOutput::problem(const QString& text) const {
+    error(m_prefix + text);
 }
 
 void CliOutput::error(const QString& text) {

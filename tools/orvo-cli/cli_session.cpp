@@ -141,6 +141,8 @@ void CliSession::connect() {
     wake();
     identify();
     describing([this] { m_session.sizeImage(); });
+    if (m_options.identified)
+        m_options.identified(*this);
 }
 
 void CliSession::loadDefinitions(const MeterTypeId& id) {

@@ -15,9 +15,14 @@
 
 namespace orvo::cli {
 
+class CliSession;
+
 struct SessionOptions {
     QString link;      // a serial device instead of what pontis.ini names
     QString meterName; // a line of config/Meters.lst; empty: the first
+    // Called once the meter is identified and described, before the command
+    // works on it; may end the command with a failure.
+    std::function<void(CliSession&)> identified;
 };
 
 // One meter reached from a command: the router on the link pontis.ini

@@ -2,6 +2,7 @@
 
 #include "cli_output.h"
 #include "cli_session.h"
+#include "meter_run.h"
 #include "platform/recorded_messages.h"
 
 #include <QCommandLineOption>
@@ -23,6 +24,8 @@ struct CommandContext {
     platform::RecordedMessages& messages;
     // A bare "--meter" after diff's file: compare with the meter.
     bool againstMeter = false;
+    // This call on this meter, for the record and the summary.
+    MeterRun* run = nullptr;
 };
 
 struct Command {
@@ -31,6 +34,9 @@ struct Command {
     QString description; // one line
     QList<QCommandLineOption> options;
     int (*run)(CommandContext& context) = nullptr;
+    // Works on a meter, so that it runs on each of several links (diff only
+    // with --meter).
+    bool perMeter = false;
 };
 
 // Every command, in the order the help lists them.

@@ -94,6 +94,7 @@ int compare(CommandContext& c) {
     if (c.arguments.size() != wanted)
         fail(BadInput, QStringLiteral("diff wants two set files, or one and --meter"));
     const Image a = fileImage(c.arguments[0]);
+    c.run->setFile = c.arguments[0];
     CliSession session(c.session);
     Image b;
     if (c.againstMeter) {
@@ -167,7 +168,8 @@ void addDiffCommand(std::vector<Command>& list) {
                     QStringLiteral("The differences between two set files, or a set file and the "
                                    "meter; status 0 the same, 1 different, 2 trouble."),
                     {},
-                    diff});
+                    diff,
+                    true});
 }
 
 } // namespace orvo::cli

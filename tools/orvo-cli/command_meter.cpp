@@ -161,7 +161,8 @@ void addMeterCommands(std::vector<Command>& list) {
                     QStringLiteral("Wake the meter and show its type, memory map, serial number "
                                    "and backup."),
                     {},
-                    identify});
+                    identify,
+                    true});
     list.push_back({QStringLiteral("list"),
                     QString(),
                     QStringLiteral("The variables the meter offers."),
@@ -171,7 +172,8 @@ void addMeterCommands(std::vector<Command>& list) {
                     QStringLiteral("NAME..."),
                     QStringLiteral("The values as the tabs show them."),
                     {{QStringLiteral("raw"), QStringLiteral("Add the bytes.")}},
-                    read});
+                    read,
+                    true});
     list.push_back({QStringLiteral("dump"),
                     QString(),
                     QStringLiteral("A hex dump of the meter's RAM or EEPROM."),
@@ -181,7 +183,8 @@ void addMeterCommands(std::vector<Command>& list) {
                       QStringLiteral("address")},
                      {QStringLiteral("to"), QStringLiteral("Last address (0x.. or decimal)."),
                       QStringLiteral("address")}},
-                    dump});
+                    dump,
+                    true});
 }
 
 } // namespace orvo::cli

@@ -7,12 +7,14 @@
 #include "setfile/set_file.h"
 #include "setfile/upload_report.h"
 #include "setfile/upload_runs.h"
+#include "values/raw_value.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QTextStream>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace orvo::cli {
@@ -37,6 +39,11 @@ int save(CommandContext& c) {
         fail(BadInput, QStringLiteral("save wants one file"));
     CliSession session(c.session);
     session.connect();
+    // A station saves each of its meters to a file of its own.
+    QString path = c.arguments[0];
+    if (path.contains(QLatin1String("{serial}")))
+        path.replace(QLatin1String("{serial}"),
+                     QString::fromLatin1(values::hexBytes(session.serialNumber())));
     clsSetFile setFile;
     setFile.ConnectionRouter(&session.router());
     QList<qint32> pages{0}; // the type identification
@@ -49,63 +56,100 @@ int save(CommandContext& c) {
     session.fillImage(pages, false, progressTo(c.out, QStringLiteral("Reading")));
     c.out.endProgress();
     c.messages.take();
-    setFile.SaveToFile(c.arguments[0]);
+    setFile.SaveToFile(path);
     // "Couldn't create SetFile" is the file's fault, anything else the meter's.
     const QStringList shown = c.messages.take();
     if (!shown.isEmpty())
         fail(shown.contains(QStringLiteral("Couldn't create SetFile")) ? BadInput : MeterFailure,
-             shown.join(QStringLiteral("; ")) + QStringLiteral(": ") + c.arguments[0]);
-    c.out.line(QStringLiteral("Saved %1 settings to %2")
-                   .arg(setFile.savedVariables().size())
-                   .arg(c.arguments[0]));
+             shown.join(QStringLiteral("; ")) + QStringLiteral(": ") + path);
+    c.run->setFile = path;
+    c.out.line(
+        QStringLiteral("Saved %1 settings to %2").arg(setFile.savedVariables().size()).arg(path));
     if (c.out.json())
-        c.out.document({{QStringLiteral("file"), c.arguments[0]},
+        c.out.document({{QStringLiteral("file"), path},
                         {QStringLiteral("variables"), qint64(setFile.savedVariables().size())}});
     return Done;
 }
 
+struct BackupMade {
+    QString path;
+    bool existed = false;
+    QString aside; // the unusable one set aside
+    QString why;   // why it was unusable
+};
+
 // The window's rule: made once, made again when the one there cannot be
 // used, which is set aside first.
-int backup(CommandContext& c) {
-    CliSession session(c.session);
-    session.connect();
-    const QString path = session.backupPath();
+BackupMade makeBackup(CliSession& session, CliOutput& out) {
+    BackupMade made;
+    made.path = session.backupPath();
     const QList<qint32> addresses = session.backupAddresses();
     const qint32 size = session.setFileSize();
     clsSetFile setFile;
     setFile.ConnectionRouter(&session.router());
-    const clsSetFile::BackupCheck check = setFile.checkBackup(path, addresses, size);
+    const clsSetFile::BackupCheck check = setFile.checkBackup(made.path, addresses, size);
     using State = clsSetFile::BackupCheck::State;
-    const bool existed = check.state == State::Usable;
-    QString aside;
-    if (!existed) {
-        if (addresses.isEmpty() || size <= 0)
-            fail(MeterFailure, QStringLiteral("This meter type keeps no backup"));
-        if (check.state == State::Unusable) {
-            aside = setFile.setBackupAside(path, check.why);
-            if (aside.isEmpty())
-                fail(MeterFailure, QStringLiteral("The backup %1 cannot be used (%2) and could not "
-                                                  "be set aside")
-                                       .arg(path, check.why));
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        const QList<qint32> pages = QList<qint32>{0} + session.backupPages();
-        session.fillImage(pages, false, progressTo(c.out, QStringLiteral("Reading")));
-        c.out.endProgress();
-        setFile.CreateBackup(path, addresses, size);
-        if (!QFileInfo::exists(path))
-            fail(MeterFailure, QStringLiteral("Couldn't make the backup ") + path);
+    made.existed = check.state == State::Usable;
+    made.why = check.why;
+    if (made.existed)
+        return made;
+    if (addresses.isEmpty() || size <= 0)
+        fail(MeterFailure, QStringLiteral("This meter type keeps no backup"));
+    if (check.state == State::Unusable) {
+        made.aside = setFile.setBackupAside(made.path, check.why);
+        if (made.aside.isEmpty())
+            fail(MeterFailure,
+                 QStringLiteral("The backup %1 cannot be used (%2) and could not be set aside")
+                     .arg(made.path, check.why));
     }
-    c.out.line((existed ? QStringLiteral("Backup exists: ") : QStringLiteral("Backup made: ")) +
-               path);
-    if (!aside.isEmpty())
+    QDir().mkpath(QFileInfo(made.path).absolutePath());
+    const QList<qint32> pages = QList<qint32>{0} + session.backupPages();
+    session.fillImage(pages, false, progressTo(out, QStringLiteral("Reading")));
+    out.endProgress();
+    setFile.CreateBackup(made.path, addresses, size);
+    if (!QFileInfo::exists(made.path))
+        fail(MeterFailure, QStringLiteral("Couldn't make the backup ") + made.path);
+    return made;
+}
+
+int backup(CommandContext& c) {
+    CliSession session(c.session);
+    session.connect();
+    const BackupMade made = makeBackup(session, c.out);
+    c.run->setFile = made.path;
+    c.out.line(
+        (made.existed ? QStringLiteral("Backup exists: ") : QStringLiteral("Backup made: ")) +
+        made.path);
+    if (!made.aside.isEmpty())
         c.out.line(QStringLiteral("The one before could not be used (%1): kept as %2")
-                       .arg(check.why, aside));
+                       .arg(made.why, made.aside));
     if (c.out.json())
-        c.out.document({{QStringLiteral("path"), path},
-                        {QStringLiteral("created"), !existed},
-                        {QStringLiteral("setAside"), aside}});
+        c.out.document({{QStringLiteral("path"), made.path},
+                        {QStringLiteral("created"), !made.existed},
+                        {QStringLiteral("setAside"), made.aside}});
     return Done;
+}
+
+// Before an upload changes a meter, its first-contact backup is made, as the
+// window makes it on connecting; a meter whose type keeps none has none.
+void backUpBeforeChanging(CliSession& session, CliOutput& out, const QString& failureWords) {
+    if (session.backupAddresses().isEmpty() || session.setFileSize() <= 0)
+        return;
+    try {
+        makeBackup(session, out);
+    } catch (const CliFailure& failure) {
+        fail(failure.status, failureWords +
+                                 QStringLiteral("nothing was written, as the meter's "
+                                                "first backup could not be made: ") +
+                                 failure.text);
+    }
+}
+
+qint64 heldBytes(const UploadReport& report) {
+    qint64 bytes = 0;
+    for (const UploadRun& run : report.held)
+        bytes += run.bytes.size();
+    return bytes;
 }
 
 // Refuses, before the meter is woken, a file that cannot be read or holds
@@ -136,13 +180,19 @@ QJsonArray runsJson(const std::vector<UploadRun>& runs) {
 // bytes than were written ends with VerifyFailed, a write or read-back that
 // leaves the meter's bytes unknown with OutcomeUnknown.
 UploadReport uploadFile(CliSession& session, const QString& path, bool dryRun,
-                        const QString& failureWords) {
+                        const QString& failureWords, MeterRun* run,
+                        const std::function<void()>& beforeWriting = {}) {
     session.fillImage({0}, false); // the upload checks the type against page 0
     clsSetFile setFile;
     setFile.ConnectionRouter(&session.router());
     UploadReport report;
     try {
-        report = dryRun ? setFile.uploadPlan(path) : setFile.upload(path);
+        report = setFile.uploadPlan(path);
+        if (!dryRun) {
+            if (beforeWriting)
+                beforeWriting();
+            report = setFile.upload(path);
+        }
     } catch (const Error& e) {
         // A file of another type or for a larger EEPROM is the file's fault.
         const bool fileFault =
@@ -150,6 +200,7 @@ UploadReport uploadFile(CliSession& session, const QString& path, bool dryRun,
             e.description() == QStringLiteral("The SetFile marks bytes beyond the meter's EEPROM.");
         fail(fileFault ? BadInput : MeterFailure, failureWords + e.description());
     }
+    run->verifiedBytes = heldBytes(report);
     if (report.failure)
         fail(report.outcomeUnknown() ? OutcomeUnknown : MeterFailure,
              failureWords + report.failureText());
@@ -183,7 +234,8 @@ int restore(CommandContext& c) {
             c.out.document({{QStringLiteral("restored"), false}});
         return Done;
     }
-    const UploadReport report = uploadFile(session, path, false, words);
+    c.run->setFile = path;
+    const UploadReport report = uploadFile(session, path, false, words, c.run);
     // A backup that marks nothing restored nothing.
     if (report.bytesWritten == 0)
         fail(MeterFailure, report.restoreMessage(path));
@@ -202,7 +254,9 @@ int upload(CommandContext& c) {
     CliSession session(c.session);
     session.connect();
     const bool dryRun = c.parser.isSet(QStringLiteral("dry-run"));
-    const UploadReport report = uploadFile(session, path, dryRun, words);
+    c.run->setFile = path;
+    const UploadReport report = uploadFile(session, path, dryRun, words, c.run,
+                                           [&] { backUpBeforeChanging(session, c.out, words); });
     const QString summary = QStringLiteral("%1 runs: %2")
                                 .arg(report.runs.size())
                                 .arg(describeAddresses(report.runs, report.runs.size()));
@@ -231,23 +285,27 @@ void addSetFileCommands(std::vector<Command>& list) {
                     QStringLiteral("FILE"),
                     QStringLiteral("Save the meter's EEPROM settings to a set file."),
                     {},
-                    save});
+                    save,
+                    true});
     list.push_back(
         {QStringLiteral("upload"),
          QStringLiteral("FILE"),
          QStringLiteral("Upload a set file (type checked, identity kept, verified)."),
          {{QStringLiteral("dry-run"), QStringLiteral("Only list the runs it would write.")}},
-         upload});
+         upload,
+         true});
     list.push_back({QStringLiteral("restore"),
                     QString(),
                     QStringLiteral("Restore the meter's first-contact backup."),
                     {{QStringLiteral("yes"), QStringLiteral("Do not ask first.")}},
-                    restore});
+                    restore,
+                    true});
     list.push_back({QStringLiteral("backup"),
                     QString(),
                     QStringLiteral("Make the first-contact backup if there is none."),
                     {},
-                    backup});
+                    backup,
+                    true});
 }
 
 } // namespace orvo::cli

@@ -104,11 +104,12 @@ int write(CommandContext& c) {
         const QByteArray after = writeAndReadBack(session, w);
         rows.append(writeJson(w, after));
         if (after != w.value.bytes) {
-            CliOutput::error(QStringLiteral("%1: wrote %2, the meter reads back %3")
-                                 .arg(w.variable->name, w.value.shown, shownValue(after, f)));
+            c.out.problem(QStringLiteral("%1: wrote %2, the meter reads back %3")
+                              .arg(w.variable->name, w.value.shown, shownValue(after, f)));
             status = VerifyFailed;
             break;
         }
+        c.run->verifiedBytes += after.size();
         c.out.line(change);
     }
     if (c.out.json())
@@ -125,7 +126,8 @@ void addWriteCommands(std::vector<Command>& list) {
          QStringLiteral("Write settings in shown units, read them back, show old → "
                         "new."),
          {{QStringLiteral("dry-run"), QStringLiteral("Only show what would be written.")}},
-         write});
+         write,
+         true});
 }
 
 } // namespace orvo::cli

@@ -3,9 +3,13 @@
 #include "cli_failure.h"
 #include "cli_output.h"
 #include "command.h"
+#include "link_fanout.h"
 #include "name_match.h"
 #include "platform/error.h"
+#include "platform/paths.h"
 #include "platform/standard_options.h"
+#include "pontis/link/pontis_config.h"
+#include "pontis/transports/serial/link_device_finder.h"
 
 #include <QCoreApplication>
 
@@ -17,10 +21,15 @@ namespace {
 const QString LinkOption = QStringLiteral("link");
 const QString MeterOption = QStringLiteral("meter");
 const QString AgainstMeterOption = QStringLiteral("against-meter");
+const QString RecordOption = QStringLiteral("record");
+// The link device's USB ids, as the router sets them on its link.
+constexpr qint32 LinkVendorId = 1204;
+constexpr qint32 LinkProductId = -3534;
 
 bool takesValue(const QString& argument) {
     return argument == QLatin1String("--") + LinkOption ||
-           argument == QLatin1String("--") + MeterOption;
+           argument == QLatin1String("--") + MeterOption ||
+           argument == QLatin1String("--") + RecordOption;
 }
 
 // The first argument that is neither an option nor an option's value.
@@ -80,14 +89,28 @@ QString commandList() {
                            "input, 3 verify failed, 4 outcome unknown (neither the meter's\n"
                            "answer nor a read-back says what it holds: it may hold the new "
                            "value);\n"
-                           "diff: 0 the same, 1 different, 2 trouble.\n");
+                           "diff: 0 the same, 1 different, 2 trouble.\n"
+                           "Several links (--link given again, or --link all): the command "
+                           "runs on each meter at once,\n"
+                           "its lines start with the link and the serial number, a summary "
+                           "ends the output, and\n"
+                           "the status is 0 only when every meter succeeded, else the highest "
+                           "of theirs (4 above 3\n"
+                           "above 2 above 1). The same serial number on two links is a "
+                           "failure on both.\n");
     return text;
 }
 
 void addGlobalOptions(QCommandLineParser& parser) {
     parser.addOptions({
-        {LinkOption, QStringLiteral("Serial device of the link instead of pontis.ini's."),
+        {LinkOption,
+         QStringLiteral("Serial device of the link instead of pontis.ini's; again for several, "
+                        "\"all\" for every link device attached."),
          QStringLiteral("device")},
+        {RecordOption,
+         QStringLiteral("Add a row per meter to this production record (CSV when it ends in "
+                        ".csv, else JSON lines)."),
+         QStringLiteral("file")},
         {MeterOption, QStringLiteral("Meter name from config/Meters.lst (default: its first)."),
          QStringLiteral("name")},
         {QStringLiteral("json"), QStringLiteral("Print one JSON document (watch: one per row).")},
@@ -101,19 +124,44 @@ int usage(const QString& text) {
     return BadInput;
 }
 
-int runCommand(const Command& command, CommandContext& context) {
+// The links named, "all" standing for every link device attached (found as
+// pontis.ini's "device = auto" finds one).
+QStringList resolveLinks(const QStringList& given) {
+    QStringList links;
+    for (const QString& link : given) {
+        if (link.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) {
+            links << link;
+            continue;
+        }
+        const PontisConfig config = PontisConfig::load(platform::programFolder());
+        const LinkDeviceFinder finder(config.resolve(config.sysfsRoot),
+                                      config.resolve(config.deviceFolder));
+        QString why;
+        const QStringList found = finder.findAll(LinkVendorId, LinkProductId, &why);
+        if (found.isEmpty())
+            fail(MeterFailure, why);
+        links << found;
+    }
+    return links;
+}
+
+int runOnLinks(const Command& command, CommandContext& context) {
     try {
-        return command.run(context);
+        const QStringList links = resolveLinks(context.parser.values(LinkOption));
+        std::optional<ProductionRecord> record;
+        if (context.parser.isSet(RecordOption))
+            record.emplace(context.parser.value(RecordOption));
+        LinkFanout fanout(command, context, links, record);
+        const QString refused = fanout.refusal();
+        if (!refused.isEmpty())
+            return usage(refused);
+        QString why;
+        if (record && !record->check(&why))
+            fail(BadInput, why);
+        return fanout.run();
     } catch (const CliFailure& failure) {
-        context.out.endProgress();
-        context.out.flush();
         CliOutput::error(failure.text);
         return failure.status;
-    } catch (const Error& e) {
-        context.out.endProgress();
-        context.out.flush();
-        CliOutput::error(e.description());
-        return MeterFailure;
     }
 }
 
@@ -153,11 +201,10 @@ int main(int argc, char** argv) {
                                    commandNames()));
     }
     CliOutput out(parser.isSet(QStringLiteral("json")));
-    CommandContext context{
-        parser,   parser.positionalArguments().mid(1),
-        out,      SessionOptions{parser.value(LinkOption), parser.value(MeterOption)},
-        messages, againstMeter};
-    const int status = runCommand(*command, context);
+    CommandContext context{parser,   parser.positionalArguments().mid(1),
+                           out,      SessionOptions{QString(), parser.value(MeterOption), {}},
+                           messages, againstMeter};
+    const int status = runOnLinks(*command, context);
     out.flush();
     return status;
 }

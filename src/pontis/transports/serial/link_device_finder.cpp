@@ -58,18 +58,13 @@ QStringList LinkDeviceFinder::ttysBeneath(const QString& deviceFolder) {
     return ttys;
 }
 
-std::optional<QString> LinkDeviceFinder::find(std::int32_t vendorId, std::int32_t productId,
-                                              QString* error) const {
-    // udev names the link device only when its ids match, so the name is
-    // trusted as it is; the sysfs walk serves systems without the rule.
-    const QString stable = QDir(m_deviceFolder).filePath(stableName());
-    if (QFileInfo::exists(stable))
-        return stable;
+QStringList LinkDeviceFinder::sysfsTtys(std::int32_t vendorId, std::int32_t productId,
+                                        QStringList* withoutTty) const {
     // Only the low 16 bits are USB ids (the product id is set as -3534).
     const auto vendor = static_cast<std::uint16_t>(vendorId & 0xFFFF);
     const auto product = static_cast<std::uint16_t>(productId & 0xFFFF);
     const QDir devices(devicesFolder());
-    QStringList withoutTty;
+    QStringList found;
     for (const QString& name :
          devices.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString folder = devices.filePath(name);
@@ -77,19 +72,68 @@ std::optional<QString> LinkDeviceFinder::find(std::int32_t vendorId, std::int32_
             !idMatches(folder + QStringLiteral("/idProduct"), product))
             continue;
         const QStringList ttys = ttysBeneath(folder);
-        if (!ttys.isEmpty())
-            return QDir(m_deviceFolder).filePath(ttys.front());
-        withoutTty << name;
+        if (ttys.isEmpty())
+            *withoutTty << name;
+        else
+            found << QDir(m_deviceFolder).filePath(ttys.front());
     }
-    const QString ids = idText(vendor) + QLatin1Char(':') + idText(product);
+    return found;
+}
+
+QString LinkDeviceFinder::missingText(std::int32_t vendorId, std::int32_t productId,
+                                      const QStringList& withoutTty) const {
+    const QString ids = idText(static_cast<std::uint16_t>(vendorId & 0xFFFF)) + QLatin1Char(':') +
+                        idText(static_cast<std::uint16_t>(productId & 0xFFFF));
     if (!withoutTty.isEmpty())
-        *error = QStringLiteral("The ORVO link device (USB %1, %2) has no serial port: is its "
-                                "driver (cdc_acm or a usb-serial driver) loaded?")
-                     .arg(ids, devices.filePath(withoutTty.front()));
-    else
-        *error = QStringLiteral("No ORVO link device attached: no USB device %1 under %2")
-                     .arg(ids, devices.path());
+        return QStringLiteral("The ORVO link device (USB %1, %2) has no serial port: is its "
+                              "driver (cdc_acm or a usb-serial driver) loaded?")
+            .arg(ids, QDir(devicesFolder()).filePath(withoutTty.front()));
+    return QStringLiteral("No ORVO link device attached: no USB device %1 under %2")
+        .arg(ids, devicesFolder());
+}
+
+std::optional<QString> LinkDeviceFinder::find(std::int32_t vendorId, std::int32_t productId,
+                                              QString* error) const {
+    // udev names the link device only when its ids match, so the name is
+    // trusted as it is; the sysfs walk serves systems without the rule.
+    const QString stable = QDir(m_deviceFolder).filePath(stableName());
+    if (QFileInfo::exists(stable))
+        return stable;
+    QStringList withoutTty;
+    const QStringList ttys = sysfsTtys(vendorId, productId, &withoutTty);
+    if (!ttys.isEmpty())
+        return ttys.front();
+    *error = missingText(vendorId, productId, withoutTty);
     return std::nullopt;
+}
+
+// The rule's per-device names, each device once (a dangling name is a device
+// gone), in name order.
+QStringList LinkDeviceFinder::namedDevices() const {
+    const QDir dir(m_deviceFolder);
+    QStringList names;
+    QStringList targets;
+    for (const QString& name : dir.entryList({stableName() + QStringLiteral("-*")},
+                                             QDir::AllEntries | QDir::System, QDir::Name)) {
+        const QString target = QFileInfo(dir.filePath(name)).canonicalFilePath();
+        if (target.isEmpty() || targets.contains(target))
+            continue;
+        targets << target;
+        names << dir.filePath(name);
+    }
+    return names;
+}
+
+QStringList LinkDeviceFinder::findAll(std::int32_t vendorId, std::int32_t productId,
+                                      QString* error) const {
+    const QStringList named = namedDevices();
+    if (!named.isEmpty())
+        return named;
+    QStringList withoutTty;
+    const QStringList ttys = sysfsTtys(vendorId, productId, &withoutTty);
+    if (ttys.isEmpty())
+        *error = missingText(vendorId, productId, withoutTty);
+    return ttys;
 }
 
 } // namespace orvo

@@ -21,12 +21,25 @@ public:
     // missing when there is none.
     std::optional<QString> find(std::int32_t vendorId, std::int32_t productId,
                                 QString* error) const;
+    // Every attached link device, for a station with several: the per-device
+    // names the udev rule gives (<devices>/zentor-link-*; /dev/zentor-link is
+    // one of them again), else the first tty of each matching USB device in
+    // sysfs, in name order. Empty with *error saying what is missing when
+    // there is none.
+    QStringList findAll(std::int32_t vendorId, std::int32_t productId, QString* error) const;
     // The names of the ttys beneath one USB device folder, sorted.
     static QStringList ttysBeneath(const QString& deviceFolder);
     static QString stableName() { return QStringLiteral("zentor-link"); }
 
 private:
     static bool idMatches(const QString& file, std::uint16_t id);
+    // The ttys of the matching USB devices (the first of each), and the
+    // devices that have none.
+    QStringList sysfsTtys(std::int32_t vendorId, std::int32_t productId,
+                          QStringList* withoutTty) const;
+    QStringList namedDevices() const;
+    QString missingText(std::int32_t vendorId, std::int32_t productId,
+                        const QStringList& withoutTty) const;
     QString devicesFolder() const;
 
     QString m_root;
