@@ -1,12 +1,12 @@
 // show and set: a set file's settings by name with no meter, from a file that
 // Save made to an upload of the changed file into a meter on a serial line.
-#include "cli_run.h"
 #include "meter_description/definition_scrambler.h"
 #include "pontis/emulator_process.h"
 #include "pontis/set_file/pontis_set_file.h"
 #include "setfile/set_file_text.h"
 #include "setfile/set_file_writer.h"
 #include "support/files.h"
+#include "tools/cli_run.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
