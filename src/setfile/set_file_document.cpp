@@ -71,16 +71,12 @@ QByteArray SetFileDocument::typeIdentification() const {
     return bytes(TypeIdAddress, TypeIdSize);
 }
 
-std::optional<SetFileDocument::MeterType> SetFileDocument::meterType() const {
-    const QByteArray id = typeIdentification();
-    if (id.size() < TypeIdSize)
-        return std::nullopt;
-    const auto byte = [&](int i) { return qint32(static_cast<quint8>(id[i])); };
-    return MeterType{(byte(0) << 16) | (byte(1) << 8) | byte(2), byte(3)};
+std::optional<MeterTypeId> SetFileDocument::meterType() const {
+    return MeterTypeId::fromBytes(typeIdentification());
 }
 
 QString SetFileDocument::undescribed(const QString& programFolder) const {
-    const std::optional<MeterType> type = meterType();
+    const std::optional<MeterTypeId> type = meterType();
     if (!type)
         return m_path + QStringLiteral(" holds no type identification");
     for (const QString& name : {QStringLiteral("Type%1.def").arg(type->typeNumber),

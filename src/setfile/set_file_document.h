@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comm/meter_type_id.h"
+
 #include "setfile/set_file_text.h"
 
 #include <QByteArray>
@@ -46,11 +48,7 @@ public:
 
     // The meter type the type identification names: type number (bytes 12
     // to 14) and memory map (byte 15); nothing when the image is shorter.
-    struct MeterType {
-        qint32 typeNumber = 0;
-        int memMapNumber = 0;
-    };
-    std::optional<MeterType> meterType() const;
+    std::optional<MeterTypeId> meterType() const;
     // Why the program folder cannot describe the file, naming the file and
     // the definition file it lacks; empty when it can. Only the type's own
     // Type and MemMap files describe a file: the standard files stand in for

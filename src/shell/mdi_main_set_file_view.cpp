@@ -98,8 +98,7 @@ bool mdiMain::describeSetFile(const SetFileDocument& file) {
     }
     m_session->setMeter(meter());
     try {
-        m_session->describe(
-            MeterTypeId{file.meterType()->typeNumber, file.meterType()->memMapNumber});
+        m_session->describe(*file.meterType());
         m_session->sizeImage();
     } catch (const DescriptionFailure& e) {
         pluginHandler()->KillMeterSpec();

@@ -18,8 +18,7 @@ void describeSetFile(CliSession& session, const SetFileDocument& file) {
     const QString gap = file.undescribed(platform::programFolder());
     if (!gap.isEmpty())
         fail(BadInput, gap);
-    const SetFileDocument::MeterType type = *file.meterType();
-    session.loadDefinitions(MeterTypeId{type.typeNumber, type.memMapNumber});
+    session.loadDefinitions(*file.meterType());
 }
 
 } // namespace orvo::cli
