@@ -2,6 +2,7 @@
 
 #include "comm/cycle_news.h"
 #include "comm/image_availability.h"
+#include "comm/link_thread.h"
 #include "comm/page_registrations.h"
 #include "comm/page_run_reader.h"
 #include "comm/write_queue.h"
@@ -14,6 +15,8 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvo {
@@ -61,6 +64,18 @@ class MainLog;
 // a cycle that has one waiting reads and writes nothing more. setMemSize still
 // checks its arguments at once.
 //
+// The link runs on a thread of its own (LinkThread). Everything else, the
+// image, the registrations, the notifiers and the queued writes, belongs to
+// the thread the router lives on (the GUI thread) and is only touched there;
+// the reader of page runs is only touched by the request on the link thread,
+// or while none is there. A direct request and UpdateMemoryEvent wait for
+// their exchanges; startCycle hands each of the cycle's requests to the link
+// thread and takes the reply back on the router's thread, where the pages
+// enter the image and the notifiers, and ends with cycleEnded. While such a
+// cycle is in flight it counts as a request that waits for the link (the
+// changes above are deferred until it ends), Updating is true and WriteData
+// is refused with Busy.
+//
 // Addresses reach the link as two bytes: setMemSize refuses an image larger
 // than 65,536 bytes, and a direct read or write whose range ends past 65,536
 // is refused with RangeError.
@@ -91,6 +106,16 @@ public:
     Q_INVOKABLE qint16 UpdateStackCount() const;
     Q_INVOKABLE orvo::PontisReply WriteData(qint32 address, const QByteArray& data, bool RAM);
     Q_INVOKABLE QString Test() const;
+
+    // The read cycle of UpdateMemoryEvent without waiting for it: its requests
+    // go to the link thread one by one, and cycleEnded brings its reply. False
+    // (and nothing started) while a cycle runs.
+    bool startCycle(bool keepAlive);
+    // Ends a cycle in flight after the exchange on the wire, on this thread:
+    // it asks nothing more, as when a change waits, and emits cycleEnded. For
+    // Disconnect, shut-down and commands that need the link to themselves.
+    void settleCycle();
+    bool cycleInFlight() const { return m_cycle && m_cycle->inFlight; }
 
     // Not part of the contract: wiring by the program and its tests.
     void setLog(MainLog* log) { m_log = log; }
@@ -137,6 +162,12 @@ public:
     PontisReply readPages(const QList<qint32>& pages, bool RAM,
                           const std::function<void(qint32 page, const QByteArray& bytes)>& take);
 
+Q_SIGNALS:
+    // The end of a cycle begun by startCycle, with what UpdateMemoryEvent
+    // would have returned. Emitted last: a receiver may end the router.
+    void cycleEnded(const orvo::PontisReply& reply);
+
+public:
     // A link that keeps asking for repeats ends after this many.
     static constexpr int MaxRepeatRequests = 100;
     static constexpr int MaxReadFailures = 5;
@@ -151,14 +182,35 @@ public:
     static constexpr qint64 AddressSpace = MeterAddressSpace;
 
 private:
-    // What one read cycle has done so far.
+    // What a request did on the link thread: its reply, the lines for the log
+    // in the order made (retry lines are logged only with retry logging on),
+    // and each attempt of a write; taken in on the router's thread.
+    struct LinkOutcome {
+        PontisReply reply;
+        std::vector<std::pair<bool, QString>> lines; // {is a retry line, text}
+        std::vector<PontisReply> attempts;
+    };
+    using LinkJob = std::function<LinkOutcome(PontisLink*)>;
+
+    // What one read cycle has done so far, and where it stands.
     struct Cycle {
+        enum class Phase { Periodic, KeepAlive, OneShot, Writes, Tidy, Done };
         PontisReply reply; // the last reply of the cycle; a new one until a request is made
         qint32 pagesRead = 0;
         bool nothingRead = true;
         QString registrantError; // the first error a registrant raised
+        Phase phase = Phase::Periodic;
+        size_t index = 0;
+        bool keepAlive = false;
+        bool handedOver = false; // startCycle: requests go to the link thread
+        bool holdsLink = false;  // counted as a pending request
+        bool settled = false;    // settleCycle: asks nothing more
+        bool pendingSeen = false; // a pending queued write was met
+        qint32 page = 0;
+        bool ram = false;
+        std::shared_ptr<clsQueuedWrite> write;
+        std::shared_ptr<LinkOutcome> inFlight; // the request on the link thread
     };
-    class CycleFlags;
     class PendingRequest;
 
     // Changes made while a request waits for the link.
@@ -167,29 +219,47 @@ private:
     void whenIdle(std::function<void()> change);
     void runDeferred();
     bool changeWaiting() const { return !m_deferred.empty(); }
+    bool stopAsking(const Cycle& cycle) const { return cycle.settled || changeWaiting(); }
     void applyMemSize(qint32 ram, qint32 eeprom);
     void removeRegistrations();
 
-    // Requests to the link.
+    // Requests to the link, made on the link thread.
     static PontisReply refusal(PontisReply::Flag flag, const QString& text);
-    template <typename Send> PontisReply sendToLink(Send&& send);
-    template <typename Send> PontisReply sendToLink(qint32 address, qint64 length, Send&& send);
-    void logRetry(int failures, const PontisReply& reply) const;
-    PontisReply writeWithRetries(qint32 address, const QByteArray& data, bool RAM,
-                                 clsQueuedWrite* queued);
-    PontisReply readOnce(qint32 address, quint8 length, bool ram, bool repeat);
+    PontisReply rangeRefusal(qint32 address, qint64 length) const;
+    LinkOutcome onLink(const LinkJob& job);
+    PontisReply direct(const LinkJob& job);
+    PontisReply direct(qint32 address, qint64 length, const LinkJob& job);
+    static LinkOutcome readWithRetries(PontisLink& link, qint32 address, bool RAM);
+    static LinkOutcome writeWithRetries(PontisLink& link, qint32 address, const QByteArray& data,
+                                        bool RAM);
+    static LinkOutcome closedLink();
+    void takeIn(const LinkOutcome& outcome) const;
+    LinkJob keepAliveJob() const;
+    LinkJob pageJob(qint32 page, bool ram);
+    LinkJob writeJob(const clsQueuedWrite& write) const;
 
     // The image.
     bool pageInImage(qint64 page, bool ram) const;
-    PontisReply readPage(qint32 page, bool ram);
+    static PontisReply checkedPage(const PontisReply& reply);
     void storePage(qint32 page, bool ram, const QByteArray& data);
 
-    // The read cycle, in its order.
+    // The read cycle: its start, its next request in the phases' order, what
+    // a reply does, its end.
+    void beginCycle(bool keepAlive, bool handedOver);
+    std::optional<PontisReply> runCycle();
+    void runCycleStep(const std::shared_ptr<LinkOutcome>& outcome);
+    std::optional<PontisReply> continueCycle(const LinkOutcome& outcome);
+    PontisReply endCycle();
+    void abandonCycle();
     void deliverNews(Cycle& cycle);
-    bool readPeriodicPages(Cycle& cycle);
-    bool keepLinkAlive(Cycle& cycle, bool keepAlive);
-    void readOneShotPages(Cycle& cycle);
-    void performQueuedWrites(Cycle& cycle);
+    LinkJob nextRequest(Cycle& cycle);
+    LinkJob nextPeriodicPage(Cycle& cycle);
+    LinkJob nextOneShotPage(Cycle& cycle);
+    LinkJob nextQueuedWrite(Cycle& cycle);
+    void takeReply(Cycle& cycle, const LinkOutcome& outcome);
+    void periodicPageRead(Cycle& cycle);
+    void oneShotPageRead(Cycle& cycle);
+    void queuedWriteMade(Cycle& cycle, const LinkOutcome& outcome);
     PontisReply cycleReply(const Cycle& cycle) const;
     void tellReadersOfWritten(qint32 page, bool ram);
     void tellReaders(qint32 page, bool ram);
@@ -205,6 +275,7 @@ private:
     void planOneShotRuns(qint32 pagesRead);
 
     std::unique_ptr<PontisLink> m_link;
+    std::unique_ptr<Cycle> m_cycle;
     QByteArray m_ram;
     QByteArray m_eeprom;
     PageRegistrations m_registrations;
@@ -225,6 +296,14 @@ private:
     // Contiguous pages due together are read in one request; a meter that
     // refuses that is read page by page until the next connection.
     PageRunReader m_runs = makeRunReader();
+    // Where the run reader's requests go and its lines are kept: set by the
+    // job on the link thread for as long as it runs.
+    struct RunJob {
+        PontisLink* link = nullptr;
+        LinkOutcome* outcome = nullptr;
+    } m_runJob;
+    // Last: stopped first, before anything a job on it uses goes.
+    LinkThread m_linkThread;
 };
 
 } // namespace orvo

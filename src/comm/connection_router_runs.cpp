@@ -2,18 +2,25 @@
 // request each (PageRunReader), for the read cycle, read-backs and bulk reads.
 #include "comm/connection_router.h"
 
-#include "platform/main_log.h"
+#include "meter_description/window_api.h"
 
 namespace orvo {
 
+// Used only by a job on the link thread, which sets m_runJob for as long as it
+// runs: the run reader's requests go to its link, its lines to its outcome.
 PageRunReader clsConnectionRouter::makeRunReader() {
-    return PageRunReader([this](qint32 address, quint8 length, bool ram,
-                                bool repeat) { return readOnce(address, length, ram, repeat); },
-                         [this](qint32 page, bool ram) { return readPage(page, ram); },
-                         [this](const QString& text) {
-                             if (m_log)
-                                 m_log->append(text);
-                         });
+    return PageRunReader(
+        [this](qint32 address, quint8 length, bool ram, bool repeat) {
+            return m_runJob.link->ReadMemory(LongToBytes(address & 0xFFFF, 2), length, ram,
+                                             repeat);
+        },
+        [this](qint32 page, bool ram) {
+            LinkOutcome alone = readWithRetries(*m_runJob.link, page * PageSize, ram);
+            auto& lines = m_runJob.outcome->lines;
+            lines.insert(lines.end(), alone.lines.begin(), alone.lines.end());
+            return checkedPage(alone.reply);
+        },
+        [this](const QString& text) { m_runJob.outcome->lines.emplace_back(false, text); });
 }
 
 // The periodic pages this cycle will count up to due, before any is counted.
@@ -50,18 +57,34 @@ PontisReply clsConnectionRouter::readPages(
     const QList<qint32>& pages, bool RAM,
     const std::function<void(qint32 page, const QByteArray& bytes)>& take) {
     std::vector<PageRunReader::Page> due;
-    for (const qint32 page : pages)
-        if (pageInImage(page, RAM))
-            due.push_back({page, RAM});
-    m_runs.plan(std::move(due));
-    PontisReply reply;
+    std::vector<bool> fits;
     for (const qint32 page : pages) {
-        reply = m_runs.page(page, RAM);
-        if (reply.isErrorFlagged())
-            break;
-        take(page, reply.data());
+        fits.push_back(pageInImage(page, RAM));
+        if (fits.back())
+            due.push_back({page, RAM});
     }
-    m_runs.clear();
+    // One job for them all: the pages come back together, in order.
+    std::vector<std::pair<qint32, QByteArray>> read;
+    const PontisReply reply = direct([&](PontisLink* link) {
+        LinkOutcome outcome;
+        m_runJob = {link, &outcome};
+        m_runs.plan(std::move(due));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            // A page that does not fit the image fails as its own read would.
+            outcome.reply = fits[size_t(i)] ? m_runs.page(pages[i], RAM)
+                                         : refusal(PontisReply::Range,
+                                                   QStringLiteral("Page %1 lies outside the image")
+                                                       .arg(pages[i]));
+            if (outcome.reply.isErrorFlagged())
+                break;
+            read.emplace_back(pages[i], outcome.reply.data());
+        }
+        m_runs.clear();
+        m_runJob = {};
+        return outcome;
+    });
+    for (const auto& [page, bytes] : read)
+        take(page, bytes);
     return reply;
 }
 

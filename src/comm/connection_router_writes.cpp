@@ -8,31 +8,54 @@ namespace orvo {
 
 // Done writes neither count nor end the phase: at the limit they would
 // otherwise starve, or be emptied with, the pending writes behind them.
-void clsConnectionRouter::performQueuedWrites(Cycle& cycle) {
-    bool pendingSeen = false;
-    for (size_t i = 0;; ++i) {
-        if (changeWaiting())
-            return;
-        const std::shared_ptr<clsQueuedWrite> write = m_writes.nextPending(i);
-        if (!write)
-            break;
-        pendingSeen = true;
-        cycle.reply = writeWithRetries(write->Address(), write->data(), write->RAM(), write.get());
-        ++cycle.pagesRead;
-        if (cycle.reply.isErrorFlagged()) {
-            countWriteFailure(cycle, write);
-            return;
+clsConnectionRouter::LinkJob clsConnectionRouter::nextQueuedWrite(Cycle& cycle) {
+    if (!stopAsking(cycle)) {
+        cycle.write = m_writes.nextPending(cycle.index);
+        if (cycle.write) {
+            cycle.pendingSeen = true;
+            return writeJob(*cycle.write);
         }
-        m_writes.markWritten(*write);
-        m_cycleReading = false; // the owner may write directly while it is told
-        callRegistrant(&cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
-                       [&write] { write->NotifyOwner(); });
-        m_cycleReading = true;
-        if (cycle.pagesRead >= PageLimit)
-            return;
+        if (!cycle.pendingSeen)
+            m_writes.empty();
     }
-    if (!pendingSeen)
-        m_writes.empty();
+    cycle.phase = Cycle::Phase::Tidy;
+    return {};
+}
+
+clsConnectionRouter::LinkJob clsConnectionRouter::writeJob(const clsQueuedWrite& write) const {
+    const qint32 address = write.Address();
+    const QByteArray data = write.data();
+    const bool ram = write.RAM();
+    // Its range reaches the link as two bytes; the address is never negative
+    // (refused when queued).
+    if (qint64(address) + data.size() > AddressSpace) {
+        const PontisReply refused = rangeRefusal(address, data.size());
+        return [refused](PontisLink*) { return LinkOutcome{refused, {}, {}}; };
+    }
+    return [address, data, ram](PontisLink* link) {
+        return link ? writeWithRetries(*link, address, data, ram) : closedLink();
+    };
+}
+
+void clsConnectionRouter::queuedWriteMade(Cycle& cycle, const LinkOutcome& outcome) {
+    const std::shared_ptr<clsQueuedWrite> write = std::move(cycle.write);
+    for (const PontisReply& attempt : outcome.attempts)
+        write->noteAttempt(attempt);
+    cycle.reply = outcome.reply;
+    ++cycle.pagesRead;
+    if (cycle.reply.isErrorFlagged()) {
+        countWriteFailure(cycle, write);
+        cycle.phase = Cycle::Phase::Tidy;
+        return;
+    }
+    m_writes.markWritten(*write);
+    m_cycleReading = false; // the owner may write directly while it is told
+    callRegistrant(&cycle, QStringLiteral("WriteIsDone"), write->ownerPointer(),
+                   [&write] { write->NotifyOwner(); });
+    m_cycleReading = true;
+    ++cycle.index;
+    if (cycle.pagesRead >= PageLimit)
+        cycle.phase = Cycle::Phase::Tidy;
 }
 
 // A write that can never succeed would block the queue and fail every cycle
