@@ -53,6 +53,9 @@ struct Workbench {
     void tick() {
         meter->advance(500);
         window->tmrUpdateMem_Timer();
+        // The cycle's requests run on the link thread.
+        while (window->connectionRouter()->Updating())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     }
 };
 

@@ -16,6 +16,7 @@
 #include "write_ledger.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -169,6 +170,7 @@ void SoakRun::tick() {
         m_meter->clearRequests(); // the model's own log is for tests
     }
     m_window->tmrUpdateMem_Timer();
+    waitForCycle();
     if (m_window->tmrError()->isActive()) {
         m_watchdogMs += ms;
         if (m_watchdogMs >= WatchdogMs) {
@@ -187,6 +189,17 @@ void SoakRun::tick() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (m_progress)
         m_progress();
+}
+
+// The cycle's requests run on the link thread; its end comes back as an
+// event.
+void SoakRun::waitForCycle() {
+    const QDeadlineTimer deadline(CycleWaitMs);
+    while (m_window->connectionRouter()->Updating() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::X11ExcludeTimers |
+                                            QEventLoop::ExcludeSocketNotifiers |
+                                            QEventLoop::WaitForMoreEvents,
+                                        10);
 }
 
 bool SoakRun::checkEnd(const QString& message) {

@@ -58,9 +58,11 @@ public:
     void setProgress(std::function<void()> progress) { m_progress = std::move(progress); }
 
 private:
+    static constexpr int CycleWaitMs = 10000;
     bool start();
     bool connectMeter();
     void tick();
+    void waitForCycle();
     void burst();
     bool settle();
     bool checkEnd(const QString& message);

@@ -134,6 +134,7 @@ clsConnectionRouter* mdiMain::connectionRouter() {
     if (!m_router) {
         m_router = std::make_unique<clsConnectionRouter>();
         m_router->setLog(&m_log);
+        connect(m_router.get(), &clsConnectionRouter::cycleEnded, this, &mdiMain::cycleEnded);
     }
     return m_router.get();
 }

@@ -162,6 +162,14 @@ private:
     void createBackup(const QString& path);
     void armWatchdog(const PontisReply& reply);
     void cycleFailed(const PontisReply& reply);
+    // The read cycle runs while the window goes on; what follows it runs
+    // when it ends, unless it was settled (a disconnect, the shut-down).
+    enum class CycleFor { Nothing, Tick, Backup };
+    void startCycle(CycleFor use, bool keepAlive);
+    void cycleEnded(const PontisReply& reply);
+    void tickEnded(const PontisReply& reply);
+    void backupCycleEnded();
+    void settleCycle();
     void startPlugins();
     QString watchdogMessage() const;
     QString unconfirmedWritesText(const std::vector<clsQueuedWrite>& writes) const;
@@ -190,6 +198,7 @@ private:
     bool m_connected = false;
     bool m_backupReady = false;
     bool m_pause = false;
+    CycleFor m_cycleFor = CycleFor::Nothing;
     std::unique_ptr<clsSetFile> m_setFile;
     std::shared_ptr<SetFileDocument> m_openFile;
     // Who the meter of the connection is and what describes it.

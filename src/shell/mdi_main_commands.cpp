@@ -67,13 +67,15 @@ void mdiMain::mnuOpen_Click() {
         return;
     const QString file = QStringLiteral("Setfile \"") + *path + QLatin1Char('"');
     const QString serial = meterSerial();
+    // The upload needs the link to itself: a cycle in flight ends first.
+    settleCycle();
     try {
         const UploadReport report = m_setFile->upload(*path);
         logSetFileCommand(file, QStringLiteral("uploaded"), serial, report, QString());
         if (report.meterMayHaveChanged()) {
-            // The pages written are in the image again: this cycle tells
-            // every plug-in that shows them.
-            connectionRouter()->UpdateMemoryEvent(false);
+            // The pages written are in the image again: the start of this
+            // cycle tells every plug-in that shows them.
+            startCycle(CycleFor::Tick, false);
             pluginHandler()->UpdatePlugins(false);
         }
         platform::showMessage(report.uploadMessage(*path));
@@ -93,6 +95,7 @@ void mdiMain::mnuRestore_Click() {
         return;
     const QString serial = meterSerial();
     QString file = QStringLiteral("Backup");
+    settleCycle();
     try {
         const PontisReply reply = connectionRouter()->getDataFromMeter(8, 4, false);
         if (reply.isErrorFlagged() || reply.data().size() < 4)

@@ -55,6 +55,7 @@ void mdiMain::showDisconnected() {
 // Every timer of a connection ends with it, and a failure it stored is
 // dropped: a tick never acts on a connection other than the one that armed it.
 void mdiMain::stopConnectionTimers() {
+    settleCycle();
     m_tmrUpdateMem->stop();
     m_tmrConnection->stop();
     m_tmrError->stop();

@@ -13,6 +13,8 @@
 #include "shell/frm_con_hlp.h"
 #include "shell/status_panel.h"
 
+#include <utility>
+
 namespace orvo {
 
 namespace {
@@ -36,7 +38,36 @@ void mdiMain::tmrUpdateMem_Timer() {
         m_tmrUpdateMem->setInterval(CycleInterval);
         return;
     }
-    const PontisReply reply = router->UpdateMemoryEvent(m_tmrError->isActive());
+    startCycle(CycleFor::Tick, m_tmrError->isActive());
+}
+
+void mdiMain::startCycle(CycleFor use, bool keepAlive) {
+    m_cycleFor = use;
+    // It may end at once, when it has nothing to ask the meter.
+    if (!connectionRouter()->startCycle(keepAlive))
+        m_cycleFor = CycleFor::Nothing;
+}
+
+// A cycle in flight ends after the request on the wire, and nothing acts on
+// its reply: the connection it belonged to is ending.
+void mdiMain::settleCycle() {
+    m_cycleFor = CycleFor::Nothing;
+    if (m_router)
+        m_router->settleCycle();
+}
+
+void mdiMain::cycleEnded(const PontisReply& reply) {
+    const CycleFor use = std::exchange(m_cycleFor, CycleFor::Nothing);
+    if (m_closing)
+        return;
+    if (use == CycleFor::Tick)
+        tickEnded(reply);
+    else if (use == CycleFor::Backup)
+        backupCycleEnded();
+}
+
+void mdiMain::tickEnded(const PontisReply& reply) {
+    clsConnectionRouter* router = connectionRouter();
     if (reply.isErrorFlagged()) {
         cycleFailed(reply);
         return;
@@ -93,9 +124,12 @@ void mdiMain::identify() {
         return;
     if (!m_session->registerBackupPages())
         m_backupReady = true;
-    clsConnectionRouter* router = connectionRouter();
-    router->UpdateMemoryEvent(false);
-    if (router->UpdateStackCount() == 0) {
+    // The pages of the backup are read as the window goes on.
+    startCycle(CycleFor::Backup, false);
+}
+
+void mdiMain::backupCycleEnded() {
+    if (connectionRouter()->UpdateStackCount() == 0) {
         m_backupReady = true;
         if (meter() && meter()->EEPROMSize() > 0)
             CheckMeterIdentity();

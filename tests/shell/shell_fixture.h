@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <memory>
 
 namespace orvo::test {
@@ -75,6 +76,8 @@ struct ShellFixture {
         for (int i = 0; i < n; ++i) {
             meter->advance(500);
             window->tmrUpdateMem_Timer();
+            // The cycle's requests run on the link thread.
+            QTRY_VERIFY_WITH_TIMEOUT(!window->connectionRouter()->Updating(), 10000);
         }
     }
 

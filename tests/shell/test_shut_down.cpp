@@ -69,6 +69,8 @@ struct Run {
     void tick() {
         meter->advance(500);
         w->tmrUpdateMem_Timer();
+        // The cycle's requests run on the link thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!w || !w->connectionRouter()->Updating(), 10000);
     }
     void connectAndIdentify() {
         chooseMeter();
