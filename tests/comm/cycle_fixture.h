@@ -2,6 +2,8 @@
 
 #include "router_fixture.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace orvo::test {
 
@@ -73,6 +76,28 @@ struct CycleFixture : RouterFixture {
         fillWithPattern(meter->ram(), 3);
         fillWithPattern(meter->eeprom(), 131);
         meter->clearRequests();
+    }
+
+    // One read cycle, waited for (UpdateMemoryEvent) or handed to the link
+    // thread request by request (startCycle) while this thread's event loop
+    // runs; either way its reply.
+    PontisReply cycle(bool keepAlive, bool handedOver) {
+        if (!handedOver)
+            return router.UpdateMemoryEvent(keepAlive);
+        return handedOverCycle(router, keepAlive);
+    }
+
+    static PontisReply handedOverCycle(clsConnectionRouter& router, bool keepAlive) {
+        std::optional<PontisReply> ended;
+        const QMetaObject::Connection connection = QObject::connect(
+            &router, &clsConnectionRouter::cycleEnded, [&](const PontisReply& r) { ended = r; });
+        if (!router.startCycle(keepAlive))
+            ended = PontisReply::failure(PontisReply::BusyFlag, QStringLiteral("not started"));
+        const QDeadlineTimer deadline(30000);
+        while (!ended && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QObject::disconnect(connection);
+        return ended.value_or(PontisReply::failure(PontisReply::Failed, QStringLiteral("hung")));
     }
 
     static void fillWithPattern(QByteArray& image, int offset) {

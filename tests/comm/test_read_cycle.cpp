@@ -169,6 +169,9 @@ private Q_SLOTS:
     void pagesReadByteSaturates();
     void changesWhileTheLinkWaitsAreDeferred_data();
     void changesWhileTheLinkWaitsAreDeferred();
+
+private:
+    void runScenario(const orvo::test::Scenario& scenario, bool handedOver);
 };
 
 void TestReadCycle::scenarios_data() {
@@ -517,8 +520,18 @@ void TestReadCycle::scenarios_data() {
                                bothPages({"D:UpdateValue(1)", "C:UpdateValue(2)"})}};
 }
 
+// Each scenario twice: with the cycle waited for, and handed to the link
+// thread request by request as the window runs it.
 void TestReadCycle::scenarios() {
     QFETCH(Scenario, scenario);
+    for (const bool handedOver : {false, true}) {
+        runScenario(scenario, handedOver);
+        if (QTest::currentTestFailed())
+            QFAIL(handedOver ? "(handed to the link thread)" : "(waited for)");
+    }
+}
+
+void TestReadCycle::runScenario(const Scenario& scenario, bool handedOver) {
     CycleFixture f;
     if (scenario.setup)
         scenario.setup(f);
@@ -533,7 +546,7 @@ void TestReadCycle::scenarios() {
         f.journal.clear();
         f.meter->clearRequests();
         const QByteArray meterRam = f.meter->ram(), meterEeprom = f.meter->eeprom();
-        const PontisReply reply = f.router.UpdateMemoryEvent(step.keepAlive);
+        const PontisReply reply = f.cycle(step.keepAlive, handedOver);
         CHECK_STEP(f.journal, step.heard, "heard");
         CHECK_STEP(f.requests(), step.requests, "requests");
         storePages(ram, eeprom, step.stored, meterRam, meterEeprom);
@@ -680,36 +693,40 @@ void TestReadCycle::registrantErrorsAreContained() {
     QFETCH(QString, name);
     QFETCH(bool, linkFails);
     QFETCH(QString, text);
-    CycleFixture f;
-    f.reg(1, Ram, "A", 500), f.reg(1, Ram, "B", 500);
-    f.owner("A")->setObjectName(name);
-    const bool inUpdate = member == "UpdateValue";
-    f.router.UpdateMemoryEvent(false); // A and B hear of page 1 in the next cycle
-    f.queue(100, "A"), f.queue(101, "B");
-    raiseOnce(inUpdate ? f.owner("A")->onUpdate : f.owner("A")->onWriteDone, kind);
-    if (linkFails)
-        f.meter->scheduleFault(Fault::Silent, 5);
-    f.journal.clear();
-    f.meter->clearRequests();
+    // Waited for, and handed to the link thread, where no caller is there to
+    // catch what escapes.
+    for (const bool handedOver : {false, true}) {
+        CycleFixture f;
+        f.reg(1, Ram, "A", 500), f.reg(1, Ram, "B", 500);
+        f.owner("A")->setObjectName(name);
+        const bool inUpdate = member == "UpdateValue";
+        f.cycle(false, handedOver); // A and B hear of page 1 in the next cycle
+        f.queue(100, "A"), f.queue(101, "B");
+        raiseOnce(inUpdate ? f.owner("A")->onUpdate : f.owner("A")->onWriteDone, kind);
+        if (linkFails)
+            f.meter->scheduleFault(Fault::Silent, 5);
+        f.journal.clear();
+        f.meter->clearRequests();
 
-    const PontisReply reply = f.router.UpdateMemoryEvent(false);
-    QVERIFY(reply.isErrorFlagged());
-    QCOMPARE(reply.TimeOutError(), linkFails);
-    QCOMPARE(reply.errorString() == text, !linkFails);
-    // Page 1 and both writes, or nothing when the link fails.
-    QCOMPARE(reply.data(), QByteArray(1, char(linkFails ? 0 : 3)));
-    QVERIFY(f.logMessages().contains(text));
-    QVERIFY(!f.router.Updating());
-    // B is told all the same.
-    QCOMPARE(f.journal.filter("B:").size(), linkFails ? 1 : 2);
+        const PontisReply reply = f.cycle(false, handedOver);
+        QVERIFY(reply.isErrorFlagged());
+        QCOMPARE(reply.TimeOutError(), linkFails);
+        QCOMPARE(reply.errorString() == text, !linkFails);
+        // Page 1 and both writes, or nothing when the link fails.
+        QCOMPARE(reply.data(), QByteArray(1, char(linkFails ? 0 : 3)));
+        QVERIFY(f.logMessages().contains(text));
+        QVERIFY(!f.router.Updating());
+        // B is told all the same.
+        QCOMPARE(f.journal.filter("B:").size(), linkFails ? 1 : 2);
 
-    f.meter->clearRequests();
-    f.journal.clear();
-    QVERIFY(!f.router.UpdateMemoryEvent(false).isErrorFlagged());
-    // A write whose owner raised was made once.
-    const QStringList expected = linkFails ? QStringList{"R1", "W100", "W101"} : QStringList{"R1"};
-    QCOMPARE(f.requests(), expected);
-    QVERIFY(!f.router.WriteData(240, "y", true).isErrorFlagged());
+        f.meter->clearRequests();
+        f.journal.clear();
+        QVERIFY(!f.cycle(false, handedOver).isErrorFlagged());
+        // A write whose owner raised was made once.
+        const QStringList expected = linkFails ? QStringList{"R1", "W100", "W101"} : QStringList{"R1"};
+        QCOMPARE(f.requests(), expected);
+        QVERIFY(!f.router.WriteData(240, "y", true).isErrorFlagged());
+    }
 }
 
 void TestReadCycle::pagesOutsideTheImageAreRefused_data() {

@@ -3,6 +3,7 @@
 // ends through its ordinary shut-down with status 0.
 #include "comm/connection_router.h"
 #include "platform/paths.h"
+#include "plugin_host/plugin_handler.h"
 #include "pontis/simulated_meter/profile_resolver.h"
 #include "pontis/transports/simulator/simulator_transport.h"
 #include "shell/frm_connect.h"
@@ -31,6 +32,8 @@ class TestShutDown : public QObject {
 private Q_SLOTS:
     void signalInsideABoxEndsTheProgram_data();
     void signalInsideABoxEndsTheProgram();
+    void aCycleOnTheWireEndsCleanly_data();
+    void aCycleOnTheWireEndsCleanly();
 };
 
 namespace {
@@ -193,6 +196,62 @@ void TestShutDown::signalInsideABoxEndsTheProgram() {
              (QStringList{"Closed applcation", ""}));
     const auto& requests = run.meter->requests();
     QVERIFY(!requests.empty());
+    QCOMPARE(requests.back().kind, Kind::PowerMode);
+    QCOMPARE(run.meter->powerMode(), 0);
+}
+
+void TestShutDown::aCycleOnTheWireEndsCleanly_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Disconnect") << "disconnect";
+    QTest::newRow("the window closed") << "close";
+    QTest::newRow("SIGTERM") << "signal";
+    QTest::newRow("the plug-ins unloaded") << "unload";
+}
+
+// The meter answers slowly, and the window's cycle has a request on the wire
+// when the person disconnects, closes the window, the program is told to end
+// or the plug-ins go: the cycle ends after that request, nothing acts on its
+// reply, and the program ends as it always does.
+void TestShutDown::aCycleOnTheWireEndsCleanly() {
+    QFETCH(QString, how);
+    Run run;
+    QPointer<mdiMain> w = run.w;
+    bool timedOut = false;
+    QTimer::singleShot(30000, qApp, [&] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    bool inFlight = false;
+    QTimer::singleShot(0, w, [&] {
+        w->tmrSplash_Timer();
+        run.connectAndIdentify();
+        run.meter->setLineTiming(LineTiming{.latencyMs = 40});
+        run.meter->advance(500);
+        w->tmrUpdateMem_Timer();
+        inFlight = w->connectionRouter()->cycleInFlight();
+        if (how == "disconnect") {
+            w->mnuConnect_Click();
+            QVERIFY(!w->connectionRouter()->Updating());
+            w->close();
+        } else if (how == "close") {
+            w->close();
+        } else if (how == "signal") {
+            ::raise(SIGTERM);
+        } else {
+            w->pluginHandler()->KillMe();
+            QTimer::singleShot(300, w, [&] { w->close(); });
+        }
+    });
+    const int status = QApplication::exec();
+
+    QVERIFY(!timedOut);
+    QVERIFY(inFlight);
+    QCOMPARE(status, 0);
+    QVERIFY(w.isNull());
+    const QStringList log = run.logMessages();
+    QCOMPARE(log.mid(log.size() - 2), (QStringList{"Closed applcation", ""}));
+    QVERIFY2(log.filter("Read cycle").isEmpty(), qPrintable(log.join('\n')));
+    const auto& requests = run.meter->requests();
     QCOMPARE(requests.back().kind, Kind::PowerMode);
     QCOMPARE(run.meter->powerMode(), 0);
 }

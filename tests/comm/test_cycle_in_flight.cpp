@@ -1,0 +1,239 @@
+// A read cycle handed to the link thread while this thread goes on: what the
+// router does with calls made while one of its requests is on the wire, and
+// how such a cycle ends when it is settled or its router goes.
+#include "cycle_fixture.h"
+
+#include <QSemaphore>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace orvo;
+using orvo::test::CycleFixture;
+
+namespace {
+
+constexpr bool Ram = true;
+constexpr bool Eeprom = false;
+
+// Forwards to the simulated meter; while closed, each request first says it
+// has arrived and then waits until the test lets it through.
+class GatedTransport : public Transport {
+public:
+    explicit GatedTransport(std::shared_ptr<SimulatedMeter> meter) : m_inner(std::move(meter)) {}
+
+    QSemaphore arrived;
+    QSemaphore passes;
+    std::atomic<bool> closed{true};
+
+    // Opens the gate for good, now or after a while (from another thread:
+    // this one may be waiting behind the request it holds).
+    void open() {
+        closed = false;
+        passes.release(1000);
+    }
+    std::thread openLater() {
+        return std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            open();
+        });
+    }
+
+    PontisReply setPowerMode(std::int16_t index) override { return m_inner.setPowerMode(index); }
+    PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram,
+                           bool repeat) override {
+        pass();
+        return m_inner.readMemory(address, length, ram, repeat);
+    }
+    PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override {
+        pass();
+        return m_inner.writeMemory(address, data, ram);
+    }
+    void close() override {}
+
+private:
+    void pass() {
+        if (!closed) {
+            return;
+        }
+        arrived.release();
+        passes.acquire();
+    }
+
+    SimulatorTransport m_inner;
+};
+
+// A fixture whose cycle reads EEPROM pages 100 and 101 in one request, then
+// the one-shot RAM page 5, with a queued write behind them.
+struct InFlight : CycleFixture {
+    GatedTransport* gate = nullptr;
+    std::optional<PontisReply> ended;
+    int endings = 0;
+
+    InFlight() {
+        auto transport = std::make_unique<GatedTransport>(meter);
+        gate = transport.get();
+        router.link()->setTransport(std::move(transport));
+        reg(100, Eeprom, "A", 500), reg(101, Eeprom, "B", 500), reg(5, Ram, "A", 0);
+        queue(200, "A");
+        QObject::connect(&router, &clsConnectionRouter::cycleEnded, [this](const PontisReply& r) {
+            ended = r;
+            ++endings;
+        });
+        meter->clearRequests();
+    }
+    // A test that failed midway leaves no request waiting at the gate.
+    ~InFlight() { gate->open(); }
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+    // Starts the cycle and returns once its first request is on the wire.
+    bool start() {
+        if (!router.startCycle(false))
+            return false;
+        gate->arrived.acquire();
+        return true;
+    }
+    void waitForTheEnd() {
+        const QDeadlineTimer deadline(30000);
+        while (!ended && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+};
+
+} // namespace
+
+class TestCycleInFlight : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void changesWaitForTheCycle_data();
+    void changesWaitForTheCycle();
+    void requestsDuringTheCycle();
+    void aDirectReadWaitsForOneExchangeOnly();
+    void settlingEndsAfterTheRequestOnTheWire();
+    void aRouterThatGoesMidCycleEndsCleanly();
+};
+
+enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
+
+void TestCycleInFlight::changesWaitForTheCycle_data() {
+    QTest::addColumn<Change>("change");
+    QTest::newRow("setMemSize") << Change::MemSize;
+    QTest::newRow("RemovePlugins") << Change::RemovePlugins;
+    QTest::newRow("KillMe") << Change::KillMe;
+    QTest::newRow("Disconnect") << Change::Disconnect;
+}
+
+// Made while the request is on the wire, a change waits for the cycle's end,
+// and the cycle asks nothing more of the meter.
+void TestCycleInFlight::changesWaitForTheCycle() {
+    QFETCH(Change, change);
+    InFlight f;
+    QVERIFY(f.start());
+    if (change == Change::MemSize)
+        f.router.setMemSize(256, 1024);
+    else if (change == Change::RemovePlugins)
+        f.router.RemovePlugins();
+    else if (change == Change::KillMe)
+        f.router.KillMe();
+    else
+        f.router.Disconnect();
+    QCOMPARE(f.router.EEPROMSize(), CycleFixture::EepromSize);
+    QCOMPARE(f.router.UpdateStackCount(), 1);
+    QVERIFY(f.router.link() != nullptr);
+    QCOMPARE(f.router.queuedWriteCount(), 1);
+    QVERIFY(f.router.Updating());
+
+    f.gate->open();
+    f.waitForTheEnd();
+    QVERIFY(f.ended);
+    QVERIFY(!f.ended->isErrorFlagged());
+    QCOMPARE(f.requests(), (QStringList{"E100", "E101"}));
+    QVERIFY(!f.router.Updating());
+    if (change == Change::MemSize) {
+        QCOMPARE(f.router.eepromImage(), QByteArray(1024, '\0'));
+    } else if (change != Change::Disconnect) {
+        QCOMPARE(f.router.UpdateStackCount(), 0);
+        QCOMPARE(f.router.queuedWriteCount(), 0);
+        QCOMPARE(f.router.link() == nullptr, change == Change::KillMe);
+        QVERIFY(f.journal.contains("A:WriteFailed(200: Registrations removed before the write "
+                                   "was made)"));
+    }
+}
+
+// What may not run beside a cycle is refused as before; the cycle itself
+// goes on as if nothing had been asked.
+void TestCycleInFlight::requestsDuringTheCycle() {
+    InFlight f;
+    QVERIFY(f.start());
+    QVERIFY(f.router.WriteData(240, "y", true).Busy());
+    QVERIFY(f.router.UpdateMemoryEvent(false).Busy());
+    QVERIFY(f.router.readBackPages({1}, true).Busy());
+    QVERIFY(!f.router.startCycle(false));
+    f.gate->open();
+    f.waitForTheEnd();
+    QCOMPARE(f.endings, 1);
+    QVERIFY(!f.ended->isErrorFlagged());
+    QCOMPARE(f.requests(), (QStringList{"E100", "E101", "R5", "W200"}));
+    QCOMPARE(f.journal, (QStringList{"A:WriteIsDone(200)"}));
+    QCOMPARE(f.router.eepromImage().mid(100 * 16, 32), f.meter->eeprom().mid(100 * 16, 32));
+}
+
+// A plug-in's direct read waits behind the exchange on the wire, not behind
+// the rest of the cycle.
+void TestCycleInFlight::aDirectReadWaitsForOneExchangeOnly() {
+    InFlight f;
+    QVERIFY(f.start());
+    std::thread opener = f.gate->openLater();
+    const PontisReply reply = f.router.ReadData(16, 16, true);
+    opener.join();
+    QVERIFY(!reply.isErrorFlagged());
+    QCOMPARE(reply.data(), f.meter->ram().mid(16, 16));
+    QVERIFY(f.router.Updating());
+    QVERIFY(!f.ended);
+    f.waitForTheEnd();
+    QVERIFY(f.ended);
+    QCOMPARE(f.requests(), (QStringList{"E100", "E101", "R1", "R5", "W200"}));
+}
+
+// Disconnect and shut-down settle a cycle: it ends after the request on the
+// wire, which is taken in, and the reply coming back later changes nothing.
+void TestCycleInFlight::settlingEndsAfterTheRequestOnTheWire() {
+    InFlight f;
+    QVERIFY(f.start());
+    std::thread opener = f.gate->openLater();
+    f.router.settleCycle();
+    opener.join();
+    QCOMPARE(f.endings, 1);
+    QVERIFY(!f.ended->isErrorFlagged());
+    QVERIFY(!f.router.Updating());
+    // Page 100 is taken in; a settled cycle takes nothing more, as with a
+    // change waiting, though its request brought page 101 too.
+    QCOMPARE(f.router.eepromImage().mid(100 * 16, 16), f.meter->eeprom().mid(100 * 16, 16));
+    QCOMPARE(f.router.eepromImage().mid(101 * 16, 16), QByteArray(16, '\0'));
+    QCOMPARE(f.router.UpdateStackCount(), 1);
+    QCOMPARE(f.router.queuedWriteCount(), 1);
+    QTest::qWait(50);
+    QCOMPARE(f.endings, 1);
+    QCOMPARE(f.requests(), (QStringList{"E100", "E101"}));
+    // The next cycle takes up what this one left.
+    f.ended.reset();
+    QVERIFY(f.router.startCycle(false));
+    f.waitForTheEnd();
+    QCOMPARE(f.requests(), (QStringList{"E100", "E101", "E100", "E101", "R5", "W200"}));
+}
+
+void TestCycleInFlight::aRouterThatGoesMidCycleEndsCleanly() {
+    auto f = std::make_unique<InFlight>();
+    QVERIFY(f->start());
+    std::thread opener = f->gate->openLater();
+    const std::shared_ptr<SimulatedMeter> meter = f->meter;
+    f.reset();
+    opener.join();
+    QTest::qWait(50); // a reply posted to the router that went is dropped
+    QCOMPARE(meter->requests().size(), size_t(1));
+}
+
+QTEST_GUILESS_MAIN(TestCycleInFlight)
+#include "test_cycle_in_flight.moc"
