@@ -7,7 +7,6 @@ namespace orvo {
 LinkThread::LinkThread() : m_worker(new QObject) {
     m_thread.setObjectName(QStringLiteral("orvo link"));
     m_worker->moveToThread(&m_thread);
-    QObject::connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
 }
 
@@ -42,6 +41,9 @@ void LinkThread::stop() {
     m_stopped = true;
     m_thread.quit();
     m_thread.wait();
+    // Its thread has ended: nothing runs on it any more.
+    delete m_worker;
+    m_worker = nullptr;
 }
 
 } // namespace orvo

@@ -35,7 +35,7 @@ public:
 
 private:
     QThread m_thread;
-    QObject* m_worker; // lives on m_thread; deleted there when it ends
+    QObject* m_worker; // lives on m_thread; deleted once it has ended
     bool m_stopped = false;
 };
 

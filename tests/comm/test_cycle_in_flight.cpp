@@ -17,42 +17,13 @@ namespace {
 constexpr bool Ram = true;
 constexpr bool Eeprom = false;
 
-// Forwards to the simulated meter; while closed, each request first says it
-// has arrived and then waits until the test lets it through.
-class GatedTransport : public Transport {
-public:
-    explicit GatedTransport(std::shared_ptr<SimulatedMeter> meter) : m_inner(std::move(meter)) {}
-
+// While closed, each request that reaches it first says it has arrived and
+// then waits until the test lets it through.
+struct Gate {
     QSemaphore arrived;
     QSemaphore passes;
     std::atomic<bool> closed{true};
 
-    // Opens the gate for good, now or after a while (from another thread:
-    // this one may be waiting behind the request it holds).
-    void open() {
-        closed = false;
-        passes.release(1000);
-    }
-    std::thread openLater() {
-        return std::thread([this] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            open();
-        });
-    }
-
-    PontisReply setPowerMode(std::int16_t index) override { return m_inner.setPowerMode(index); }
-    PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram,
-                           bool repeat) override {
-        pass();
-        return m_inner.readMemory(address, length, ram, repeat);
-    }
-    PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override {
-        pass();
-        return m_inner.writeMemory(address, data, ram);
-    }
-    void close() override {}
-
-private:
     void pass() {
         if (!closed) {
             return;
@@ -60,21 +31,52 @@ private:
         arrived.release();
         passes.acquire();
     }
+    // Opens the gate for good, now or after a while (from another thread:
+    // this one may be waiting behind the request it holds).
+    void open() {
+        closed = false;
+        passes.release(1000);
+    }
+    static std::thread openLater(std::shared_ptr<Gate> gate) {
+        return std::thread([gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            gate->open();
+        });
+    }
+};
 
+// Forwards to the simulated meter through a gate.
+class GatedTransport : public Transport {
+public:
+    GatedTransport(std::shared_ptr<SimulatedMeter> meter, std::shared_ptr<Gate> gate)
+        : m_inner(std::move(meter)), m_gate(std::move(gate)) {}
+
+    PontisReply setPowerMode(std::int16_t index) override { return m_inner.setPowerMode(index); }
+    PontisReply readMemory(std::uint16_t address, std::uint8_t length, bool ram,
+                           bool repeat) override {
+        m_gate->pass();
+        return m_inner.readMemory(address, length, ram, repeat);
+    }
+    PontisReply writeMemory(std::uint16_t address, const QByteArray& data, bool ram) override {
+        m_gate->pass();
+        return m_inner.writeMemory(address, data, ram);
+    }
+    void close() override {}
+
+private:
     SimulatorTransport m_inner;
+    std::shared_ptr<Gate> m_gate;
 };
 
 // A fixture whose cycle reads EEPROM pages 100 and 101 in one request, then
 // the one-shot RAM page 5, with a queued write behind them.
 struct InFlight : CycleFixture {
-    GatedTransport* gate = nullptr;
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::optional<PontisReply> ended;
     int endings = 0;
 
     InFlight() {
-        auto transport = std::make_unique<GatedTransport>(meter);
-        gate = transport.get();
-        router.link()->setTransport(std::move(transport));
+        router.link()->setTransport(std::make_unique<GatedTransport>(meter, gate));
         reg(100, Eeprom, "A", 500), reg(101, Eeprom, "B", 500), reg(5, Ram, "A", 0);
         queue(200, "A");
         QObject::connect(&router, &clsConnectionRouter::cycleEnded, [this](const PontisReply& r) {
@@ -185,7 +187,7 @@ void TestCycleInFlight::requestsDuringTheCycle() {
 void TestCycleInFlight::aDirectReadWaitsForOneExchangeOnly() {
     InFlight f;
     QVERIFY(f.start());
-    std::thread opener = f.gate->openLater();
+    std::thread opener = Gate::openLater(f.gate);
     const PontisReply reply = f.router.ReadData(16, 16, true);
     opener.join();
     QVERIFY(!reply.isErrorFlagged());
@@ -202,7 +204,7 @@ void TestCycleInFlight::aDirectReadWaitsForOneExchangeOnly() {
 void TestCycleInFlight::settlingEndsAfterTheRequestOnTheWire() {
     InFlight f;
     QVERIFY(f.start());
-    std::thread opener = f.gate->openLater();
+    std::thread opener = Gate::openLater(f.gate);
     f.router.settleCycle();
     opener.join();
     QCOMPARE(f.endings, 1);
@@ -227,7 +229,7 @@ void TestCycleInFlight::settlingEndsAfterTheRequestOnTheWire() {
 void TestCycleInFlight::aRouterThatGoesMidCycleEndsCleanly() {
     auto f = std::make_unique<InFlight>();
     QVERIFY(f->start());
-    std::thread opener = f->gate->openLater();
+    std::thread opener = Gate::openLater(f->gate);
     const std::shared_ptr<SimulatedMeter> meter = f->meter;
     f.reset();
     opener.join();
