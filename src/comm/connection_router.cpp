@@ -77,6 +77,10 @@ clsConnectionRouter::LinkOutcome clsConnectionRouter::onLink(const LinkJob& job)
 PontisReply clsConnectionRouter::direct(const LinkJob& job) {
     if (!m_link)
         return refusal(PontisReply::Unavailable, QStringLiteral("Connection router closed"));
+    // It would wait for all of the work, not for one exchange.
+    if (m_bulk)
+        return refusal(PontisReply::BusyFlag,
+                       QStringLiteral("Meter busy with a transfer of many pages"));
     const PendingRequest pending(*this);
     return onLink(job).reply;
 }

@@ -21,7 +21,9 @@
 
 namespace orvo {
 
+class BulkLink;
 class MainLog;
+struct BulkState;
 
 // The one gateway between the program and the meter: owns the link, keeps an
 // image of the meter's RAM and EEPROM, serves reads from it, passes direct
@@ -117,6 +119,21 @@ public:
     void settleCycle();
     bool cycleInFlight() const { return m_cycle && m_cycle->inFlight; }
 
+    // Work that needs the link for many exchanges in a row (a set-file
+    // upload): it runs on the link thread and has the link to itself through
+    // a BulkLink. While it runs it counts as a cycle does: Updating is true,
+    // changes are deferred until it ends, and a direct request (which would
+    // wait for all of it) is refused with Busy.
+    using BulkWork = std::function<void(BulkLink&)>;
+    // Runs the work and waits for it; refused with Busy while a cycle or
+    // other work runs.
+    PontisReply runBulk(const BulkWork& work);
+    // Hands the work over and returns; bulkProgress tells how far it is and
+    // bulkEnded that it has ended. False (nothing started) while a cycle or
+    // other work runs. settleCycle stops it after its request on the wire.
+    bool startBulk(BulkWork work);
+    bool bulkInFlight() const { return m_bulk != nullptr; }
+
     // Not part of the contract: wiring by the program and its tests.
     void setLog(MainLog* log) { m_log = log; }
     MainLog* log() const { return m_log; }
@@ -159,6 +176,7 @@ public:
     // contiguous pages in one request each, each page's 16 bytes handed to
     // `take` in the order given. Stops at the first page that cannot be read,
     // after its own attempts, and returns that reply (else the last page's).
+    // Refused with Busy while a cycle or bulk work runs.
     PontisReply readPages(const QList<qint32>& pages, bool RAM,
                           const std::function<void(qint32 page, const QByteArray& bytes)>& take);
 
@@ -166,6 +184,10 @@ Q_SIGNALS:
     // The end of a cycle begun by startCycle, with what UpdateMemoryEvent
     // would have returned. Emitted last: a receiver may end the router.
     void cycleEnded(const orvo::PontisReply& reply);
+    // From startBulk's work, on the router's thread.
+    void bulkProgress(int done, int total);
+    // Emitted last: a receiver may end the router.
+    void bulkEnded();
 
 public:
     // A link that keeps asking for repeats ends after this many.
@@ -269,13 +291,29 @@ private:
     void endPendingWrites(const QString& reason);
     void logWriteEnd(const clsQueuedWrite& write, const QString& how, const QString& reason) const;
 
+    // Bulk work.
+    friend class BulkLink;
+    std::shared_ptr<BulkState> beginBulk();
+    void runWork(const BulkWork& work, PontisLink* link, BulkState& state);
+    void bulkStep(const std::shared_ptr<BulkState>& state);
+    void finishBulk(const std::shared_ptr<BulkState>& state);
+    void settleBulk();
+
     // Contiguous pages due together, in one request each.
     PageRunReader makeRunReader();
+    PontisReply readPagesNow(const QList<qint32>& pages, bool RAM,
+                             const std::function<void(qint32, const QByteArray&)>& take);
+    // On the link thread: the pages in runs, each that fits (fits[i]) read,
+    // the others failed as a page read outside the image.
+    PontisReply readRunsOnLink(PontisLink* link, LinkOutcome& outcome, const QList<qint32>& pages,
+                               const std::vector<bool>& fits, bool ram,
+                               const std::function<void(qint32, const QByteArray&)>& take);
     void planPeriodicRuns();
     void planOneShotRuns(qint32 pagesRead);
 
     std::unique_ptr<PontisLink> m_link;
     std::unique_ptr<Cycle> m_cycle;
+    std::shared_ptr<BulkState> m_bulk; // bulk work in flight
     QByteArray m_ram;
     QByteArray m_eeprom;
     PageRegistrations m_registrations;

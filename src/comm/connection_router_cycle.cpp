@@ -114,6 +114,7 @@ std::optional<PontisReply> clsConnectionRouter::continueCycle(const LinkOutcome&
 }
 
 void clsConnectionRouter::settleCycle() {
+    settleBulk();
     if (!m_cycle || !m_cycle->inFlight)
         return;
     m_linkThread.call([] {}); // behind the exchange on the wire

@@ -24,7 +24,7 @@ PontisReply clsConnectionRouter::readBackPages(const QList<qint32>& pages, bool 
     m_updating = true;
     m_cycleReading = true;
     const PontisReply reply =
-        readPages(pages, RAM, [this, RAM](qint32 page, const QByteArray& bytes) {
+        readPagesNow(pages, RAM, [this, RAM](qint32 page, const QByteArray& bytes) {
             storePage(page, RAM, bytes);
             tellReaders(page, RAM);
         });

@@ -56,35 +56,56 @@ void clsConnectionRouter::planOneShotRuns(qint32 pagesRead) {
 PontisReply clsConnectionRouter::readPages(
     const QList<qint32>& pages, bool RAM,
     const std::function<void(qint32 page, const QByteArray& bytes)>& take) {
-    std::vector<PageRunReader::Page> due;
+    // The run reader belongs to the cycle's request then.
+    if (m_updating)
+        return refusal(PontisReply::BusyFlag, QStringLiteral("A read cycle is already running"));
+    return readPagesNow(pages, RAM, take);
+}
+
+PontisReply clsConnectionRouter::readPagesNow(
+    const QList<qint32>& pages, bool RAM,
+    const std::function<void(qint32 page, const QByteArray& bytes)>& take) {
     std::vector<bool> fits;
-    for (const qint32 page : pages) {
+    for (const qint32 page : pages)
         fits.push_back(pageInImage(page, RAM));
-        if (fits.back())
-            due.push_back({page, RAM});
-    }
     // One job for them all: the pages come back together, in order.
     std::vector<std::pair<qint32, QByteArray>> read;
     const PontisReply reply = direct([&](PontisLink* link) {
         LinkOutcome outcome;
-        m_runJob = {link, &outcome};
-        m_runs.plan(std::move(due));
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            // A page that does not fit the image fails as its own read would.
-            outcome.reply = fits[size_t(i)] ? m_runs.page(pages[i], RAM)
-                                         : refusal(PontisReply::Range,
-                                                   QStringLiteral("Page %1 lies outside the image")
-                                                       .arg(pages[i]));
-            if (outcome.reply.isErrorFlagged())
-                break;
-            read.emplace_back(pages[i], outcome.reply.data());
-        }
-        m_runs.clear();
-        m_runJob = {};
+        outcome.reply = readRunsOnLink(link, outcome, pages, fits, RAM,
+                                       [&](qint32 page, const QByteArray& bytes) {
+                                           read.emplace_back(page, bytes);
+                                       });
         return outcome;
     });
     for (const auto& [page, bytes] : read)
         take(page, bytes);
+    return reply;
+}
+
+PontisReply clsConnectionRouter::readRunsOnLink(
+    PontisLink* link, LinkOutcome& outcome, const QList<qint32>& pages,
+    const std::vector<bool>& fits, bool ram,
+    const std::function<void(qint32, const QByteArray&)>& take) {
+    std::vector<PageRunReader::Page> due;
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (fits[size_t(i)])
+            due.push_back({pages[i], ram});
+    m_runJob = {link, &outcome};
+    m_runs.plan(std::move(due));
+    PontisReply reply;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        // A page that does not fit the image fails as its own read would.
+        reply = fits[size_t(i)]
+                    ? m_runs.page(pages[i], ram)
+                    : refusal(PontisReply::Range,
+                              QStringLiteral("Page %1 lies outside the image").arg(pages[i]));
+        if (reply.isErrorFlagged())
+            break;
+        take(pages[i], reply.data());
+    }
+    m_runs.clear();
+    m_runJob = {};
     return reply;
 }
 

@@ -1,5 +1,6 @@
 #include "setfile/set_file.h"
 
+#include "comm/bulk_link.h"
 #include "comm/meter_session.h"
 #include "platform/error.h"
 #include "platform/late_binding.h"
@@ -11,6 +12,7 @@
 #include "setfile/upload_runs.h"
 
 #include <algorithm>
+#include <map>
 
 namespace orvo {
 
@@ -265,43 +267,69 @@ QByteArray clsSetFile::meterIdentification() const {
 // the meter holds the run, the upload goes on as if the answer had come.
 // Otherwise the upload stops there, and what the meter then holds is read
 // back: the runs it took, and the failed one too when its answer was lost.
-// What was written stays written.
-void clsSetFile::writeRuns(UploadReport& report) const {
+// What was written stays written. Stopped (the program closes), it asks
+// nothing more. Runs on the link thread: it touches nothing but the link and
+// the report.
+void clsSetFile::writeRuns(BulkLink& link, UploadReport& report) {
     const std::vector<UploadRun>& runs = report.runs;
+    const int pages = pageCount(runs, runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        const PontisReply reply = m_router->WriteData(runs[i].address, runs[i].bytes, false);
-        if (!reply.isErrorFlagged() || (reply.NoAnswer() && meterHolds(runs[i]))) {
+        if (link.stopped()) {
+            report.failure = UploadReport::WriteFailure{
+                i, PontisReply::failure(PontisReply::Failed, stoppedText())};
+            return;
+        }
+        const PontisReply reply = link.write(runs[i].address, runs[i].bytes, false);
+        if (!reply.isErrorFlagged() || (reply.NoAnswer() && meterHolds(link, runs[i]))) {
             report.bytesWritten += qint32(runs[i].bytes.size());
+            link.progress(pageCount(runs, i + 1), pages);
             continue;
         }
         report.failure = UploadReport::WriteFailure{i, reply};
         const std::size_t reached = i + (reply.NoAnswer() ? 1 : 0);
-        readBack({runs.begin(), runs.begin() + std::ptrdiff_t(reached)}, report);
+        readBack(link, {runs.begin(), runs.begin() + std::ptrdiff_t(reached)}, report);
         return;
     }
     if (!runs.empty())
-        readBack(runs, report);
+        readBack(link, runs, report);
 }
 
-bool clsSetFile::meterHolds(const UploadRun& run) const {
-    if (m_router->readBackPages({run.address / BlockSize}, false).isErrorFlagged())
-        return false;
-    return m_router->getDataFromMeter(run.address, qint16(run.bytes.size()), false).data() ==
-           run.bytes;
+// The pages the first count runs reach.
+int clsSetFile::pageCount(const std::vector<UploadRun>& runs, std::size_t count) {
+    int pages = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || runs[i].address / BlockSize != runs[i - 1].address / BlockSize)
+            ++pages;
+    return pages;
 }
 
-void clsSetFile::readBack(const std::vector<UploadRun>& runs, UploadReport& report) const {
+QString clsSetFile::stoppedText() {
+    return QStringLiteral("the upload was stopped: the program closed");
+}
+
+bool clsSetFile::meterHolds(BulkLink& link, const UploadRun& run) {
+    QByteArray page;
+    const PontisReply reply = link.readPages({run.address / BlockSize}, false,
+                                             [&](qint32, const QByteArray& bytes) { page = bytes; });
+    return !reply.isErrorFlagged() && page.mid(run.address % BlockSize, run.bytes.size()) == run.bytes;
+}
+
+void clsSetFile::readBack(BulkLink& link, const std::vector<UploadRun>& runs,
+                          UploadReport& report) {
     QList<qint32> pages;
     for (const UploadRun& run : runs)
         if (pages.isEmpty() || pages.back() != run.address / BlockSize)
             pages.append(run.address / BlockSize);
-    report.readBack = m_router->readBackPages(pages, false);
+    std::map<qint32, QByteArray> read;
+    report.readBack = link.readPages(pages, false, [&](qint32 page, const QByteArray& bytes) {
+        read[page] = bytes;
+    });
     report.readBackDone = true;
     if (report.readBack.isErrorFlagged())
         return;
     for (const UploadRun& run : runs) {
         const QByteArray held =
-            m_router->getDataFromMeter(run.address, qint16(run.bytes.size()), false).data();
+            read[run.address / BlockSize].mid(run.address % BlockSize, run.bytes.size());
         for (qsizetype k = 0; k < run.bytes.size(); ++k) {
             const qint32 address = run.address + qint32(k);
             const quint8 written = quint8(run.bytes[k]);
@@ -340,7 +368,17 @@ UploadReport clsSetFile::uploadPlan(const QString& File) const {
 
 UploadReport clsSetFile::upload(const QString& File) {
     UploadReport report = uploadPlan(File);
-    writeRuns(report);
+    const PontisReply refused =
+        m_router->runBulk([&report](BulkLink& link) { writeRuns(link, report); });
+    if (refused.isErrorFlagged() && !report.runs.empty())
+        report.failure = UploadReport::WriteFailure{0, refused};
+    return report;
+}
+
+std::shared_ptr<const UploadReport> clsSetFile::startUpload(const QString& File) {
+    auto report = std::make_shared<UploadReport>(uploadPlan(File));
+    if (!m_router->startBulk([report](BulkLink& link) { writeRuns(link, *report); }))
+        raiseUpload(QStringLiteral("The meter is busy: try again"));
     return report;
 }
 

@@ -7,11 +7,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orvo {
 
+class BulkLink;
 struct SetFileImage;
 struct UploadRun;
 
@@ -52,6 +54,16 @@ public:
     // is in the report, with what the meter holds as far as a read-back
     // tells (OpenFile raises it).
     UploadReport upload(const QString& File);
+    // The same without waiting: the plan is made (and refused, raising as
+    // upload does) at once, the writes and the read-back run on the link
+    // thread, and the report is whole once the router's bulkEnded comes;
+    // bulkProgress tells the pages written so far. Raises when the link is
+    // busy.
+    std::shared_ptr<const UploadReport> startUpload(const QString& File);
+    // The failure of an upload stopped because the program closed.
+    static QString stoppedText();
+    // The pages the first count runs reach.
+    static int pageCount(const std::vector<UploadRun>& runs, std::size_t count);
     // What upload would write (the runs, the serial number kept), refused as
     // upload refuses it, without writing anything.
     UploadReport uploadPlan(const QString& File) const;
@@ -83,9 +95,11 @@ private:
     std::optional<SetFileImage> backupImage(const QString& file, const QList<qint32>& addresses,
                                             qint32 size, QString* why) const;
     QByteArray meterIdentification() const;
-    void writeRuns(UploadReport& report) const;
-    bool meterHolds(const UploadRun& run) const;
-    void readBack(const std::vector<UploadRun>& runs, UploadReport& report) const;
+    static void writeRuns(BulkLink& link, UploadReport& report);
+    static bool meterHolds(BulkLink& link, const UploadRun& run);
+    static void readBack(BulkLink& link, const std::vector<UploadRun>& runs,
+                         UploadReport& report);
+
     void log(const QString& message) const;
 
     std::vector<SavedVariable> m_saved;

@@ -64,6 +64,8 @@ public:
     // State, for the objects it wires and for tests.
     bool isConnected() const { return m_connected; }
     bool backupReady() const { return m_backupReady; }
+    // A set-file upload or restore runs on the link thread.
+    bool uploading() const { return m_upload.has_value(); }
     const PontisReply& lastReply() const { return m_lastReply; }
     const QString& programFolder() const { return m_programFolder; }
     const QString& backupFolder() const { return m_backupFolder; }
@@ -186,6 +188,20 @@ private:
     void flushSetFileEdits();
     QString setFileTitle() const;
 
+    // An upload or restore: the plan is made at once, the writes run on the
+    // link thread while the window shows how far they are, and the end is
+    // logged and told as before.
+    struct SetFileUpload {
+        bool restore = false;
+        QString path;
+        QString file; // for the log: Setfile "<path>", Backup "<path>"
+        QString serial;
+        std::shared_ptr<const UploadReport> report;
+    };
+    void startUpload(SetFileUpload upload);
+    void uploadProgress(int done, int total);
+    void uploadEnded();
+
     // The log's lines about the meter: who it is and what was done to it.
     QString meterSerial() const;
     void logConnected();
@@ -199,6 +215,7 @@ private:
     bool m_backupReady = false;
     bool m_pause = false;
     CycleFor m_cycleFor = CycleFor::Nothing;
+    std::optional<SetFileUpload> m_upload;
     std::unique_ptr<clsSetFile> m_setFile;
     std::shared_ptr<SetFileDocument> m_openFile;
     // Who the meter of the connection is and what describes it.

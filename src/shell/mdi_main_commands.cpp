@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QStatusBar>
 
+#include <utility>
+
 namespace orvo {
 
 namespace {
@@ -70,15 +72,7 @@ void mdiMain::mnuOpen_Click() {
     // The upload needs the link to itself: a cycle in flight ends first.
     settleCycle();
     try {
-        const UploadReport report = m_setFile->upload(*path);
-        logSetFileCommand(file, QStringLiteral("uploaded"), serial, report, QString());
-        if (report.meterMayHaveChanged()) {
-            // The pages written are in the image again: the start of this
-            // cycle tells every plug-in that shows them.
-            startCycle(CycleFor::Tick, false);
-            pluginHandler()->UpdatePlugins(false);
-        }
-        platform::showMessage(report.uploadMessage(*path));
+        startUpload(SetFileUpload{false, *path, file, serial, nullptr});
     } catch (const std::exception& e) {
         const QString why = errorText(e);
         logSetFileCommand(file, QStringLiteral("uploaded"), serial, std::nullopt, why);
@@ -103,20 +97,65 @@ void mdiMain::mnuRestore_Click() {
                         QStringLiteral("the meter's identity could not be read"));
         const QString path = MeterSession::backupPath(m_backupFolder, reply.data());
         file += QStringLiteral(" \"") + path + QLatin1Char('"');
-        const UploadReport report = m_setFile->upload(path);
-        logSetFileCommand(file, QStringLiteral("restored"), serial, report, QString());
-        platform::showMessage(report.restoreMessage(path));
-        // A backup that wrote nothing changed nothing to show.
-        if (!report.meterMayHaveChanged())
-            return;
-        tmrUpdateMem_Timer();
-        pluginHandler()->UpdatePlugins(true);
-        pluginHandler()->UpdateTabs();
+        startUpload(SetFileUpload{true, path, file, serial, nullptr});
     } catch (const std::exception& e) {
         const QString why = errorText(e);
         logSetFileCommand(file, QStringLiteral("restored"), serial, std::nullopt, why);
         platform::showMessage(QStringLiteral("Couldn't restore setfile: ") + why);
     }
+}
+
+// Raises as the upload's plan does; nothing is written then.
+void mdiMain::startUpload(SetFileUpload upload) {
+    upload.report = m_setFile->startUpload(upload.path);
+    m_upload = std::move(upload);
+    m_mnuConnect->setEnabled(false);
+    setSetFileMenus(false);
+    uploadProgress(0, clsSetFile::pageCount(m_upload->report->runs, m_upload->report->runs.size()));
+}
+
+void mdiMain::uploadProgress(int done, int total) {
+    if (!m_upload || m_closing)
+        return;
+    setStatePanel(QStringLiteral("%1: %2 of %3 pages")
+                      .arg(m_upload->restore ? QStringLiteral("Restoring")
+                                             : QStringLiteral("Uploading"))
+                      .arg(done)
+                      .arg(total),
+                  QStringLiteral("\\Graphic\\tak.ico"));
+}
+
+// Logged whatever ended it; told unless the program is closing.
+void mdiMain::uploadEnded() {
+    std::optional<SetFileUpload> upload = std::exchange(m_upload, std::nullopt);
+    if (!upload)
+        return;
+    const UploadReport& report = *upload->report;
+    logSetFileCommand(upload->file,
+                      upload->restore ? QStringLiteral("restored") : QStringLiteral("uploaded"),
+                      upload->serial, report, QString());
+    if (m_closing)
+        return;
+    m_mnuConnect->setEnabled(true);
+    setSetFileMenus(true);
+    setStatePanel(QStringLiteral("Connected"), QStringLiteral("\\Graphic\\ok.ico"));
+    if (!upload->restore) {
+        if (report.meterMayHaveChanged()) {
+            // The pages written are in the image again: the start of this
+            // cycle tells every plug-in that shows them.
+            startCycle(CycleFor::Tick, false);
+            pluginHandler()->UpdatePlugins(false);
+        }
+        platform::showMessage(report.uploadMessage(upload->path));
+        return;
+    }
+    platform::showMessage(report.restoreMessage(upload->path));
+    // A backup that wrote nothing changed nothing to show.
+    if (!report.meterMayHaveChanged())
+        return;
+    tmrUpdateMem_Timer();
+    pluginHandler()->UpdatePlugins(true);
+    pluginHandler()->UpdateTabs();
 }
 
 // One line for each command that changes a meter: what was written into

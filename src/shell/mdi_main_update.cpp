@@ -231,6 +231,10 @@ QString mdiMain::watchdogMessage() const {
 
 void mdiMain::tmrError_Timer() {
     m_tmrError->stop();
+    // An upload ends on its own, and tells; a cycle that fails after it
+    // arms the watchdog again.
+    if (m_upload)
+        return;
     m_tmrUpdateMem->stop();
     if (!m_lastReply.isErrorFlagged() || m_closing)
         return;

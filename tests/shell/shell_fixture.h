@@ -76,10 +76,12 @@ struct ShellFixture {
         for (int i = 0; i < n; ++i) {
             meter->advance(500);
             window->tmrUpdateMem_Timer();
-            // The cycle's requests run on the link thread.
-            QTRY_VERIFY_WITH_TIMEOUT(!window->connectionRouter()->Updating(), 10000);
+            settle();
         }
     }
+    // Until the link is free: a cycle, or an upload, runs on the link thread
+    // and ends as an event.
+    void settle() { QTRY_VERIFY_WITH_TIMEOUT(!window->connectionRouter()->Updating(), 10000); }
 
     QString backupPath(const QString& identity) const {
         return data.path() + "/ORVO/OldSetFiles/" + identity + ".set";

@@ -879,6 +879,7 @@ void TestMainWindow::theLogNamesEveryChangeToAMeter() {
     f.desktop.paths = {saved, saved};
     f.window->mnuSave_Click();
     f.window->mnuOpen_Click();
+    f.settle();
     const QString foreign = f.data.filePath("foreign.set");
     QByteArray text = test::readFile(saved);
     text.replace("0000: FF FF FF FF FF FF FF FF FF FF FF FF 00 01 02 05",
@@ -887,8 +888,10 @@ void TestMainWindow::theLogNamesEveryChangeToAMeter() {
     QVERIFY(test::writeFile(foreign, text));
     f.desktop.paths = {foreign};
     f.window->mnuOpen_Click();
+    f.settle();
     f.messages.answers.push_back(platform::MessageResult::Yes);
     f.window->mnuRestore_Click();
+    f.settle();
     f.window->mnuConnect_Click(); // disconnect
     f.connectAndIdentify();
     f.meter->scheduleFault(Fault::Silent, -1);

@@ -148,6 +148,7 @@ void TestMainWindowSerial::uploadSaysWhatTheMeterMayHold() {
     f.messages.shown.clear();
     f.desktop.paths.push_back(file);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.messages.texts(), QStringList{message.contains("%1") ? message.arg(file) : message});
     QCOMPARE(emulator.command("peek eeprom 0x20 8"),
              holdsNew ? "ok peek 01 c2 00 05 00 a8 05 14" : "ok peek 01 90 00 02 00 a8 03 e8");

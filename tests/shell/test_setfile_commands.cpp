@@ -105,6 +105,7 @@ void TestSetFileCommands::saveThenUploadTheSameFile() {
     f.meter->clearRequests();
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.desktop.dialogs.back().title, "Open Setfile");
     QCOMPARE(f.desktop.dialogs.back().kind, FileDialogRequest::Kind::Open);
     QCOMPARE(f.messages.texts(), QStringList{"Setfile \"" + path + "\" uploaded"});
@@ -137,6 +138,7 @@ void TestSetFileCommands::fileOfAnotherTypeIsRefused() {
     f.meter->clearRequests();
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY2(f.messages.texts().front().startsWith("Couldn't upload setfile: "),
              qPrintable(f.messages.texts().front()));
@@ -152,6 +154,7 @@ void TestSetFileCommands::restoreBringsTheBackupBack() {
     f.meter->poke(false, 0x20, QByteArray::fromHex("0BB80005"));
     f.messages.answers.push_back(platform::MessageResult::Yes);
     f.window->mnuRestore_Click();
+    f.settle();
     QCOMPARE(f.messages.shown.size(), 2);
     QCOMPARE(f.messages.shown[0].text, "Do you really want to restore to the factory settings?");
     QCOMPARE(f.messages.shown[0].title, "Factory Settings Restore");
@@ -170,6 +173,7 @@ void TestSetFileCommands::restoreAnsweredNoReadsNothing() {
     f.connectAndIdentify();
     f.meter->clearRequests();
     f.window->mnuRestore_Click(); // the recorder answers No
+    f.settle();
     QCOMPARE(f.messages.shown.size(), 1);
     QVERIFY(f.meter->requests().empty());
 }
@@ -182,6 +186,7 @@ void TestSetFileCommands::restoreWithoutABackupSaysSo() {
     f.meter->clearRequests();
     f.messages.answers.push_back(platform::MessageResult::Yes);
     f.window->mnuRestore_Click();
+    f.settle();
     QCOMPARE(f.messages.shown.size(), 2);
     QVERIFY2(f.messages.texts().back().startsWith("Couldn't restore setfile: "),
              qPrintable(f.messages.texts().back()));
@@ -199,12 +204,14 @@ void TestSetFileCommands::valuesReadOnceShowWhatTheMeterNowHolds() {
     const QString path = setFile(f, "alarm.set", {{0x26, Alarm1500}});
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.messages.texts(), QStringList{"Setfile \"" + path + "\" uploaded"});
     QCOMPARE(f.meter->eeprom().mid(0x26, 2), Alarm1500);
     QCOMPARE(shown(f, "Alarm level"), "1500 ppm");
 
     f.messages.answers.push_back(platform::MessageResult::Yes);
     f.window->mnuRestore_Click();
+    f.settle();
     QVERIFY(f.messages.texts().back().startsWith(
         "Settings restored from the backup of 0012D687 made "));
     QCOMPARE(shown(f, "Alarm level"), "1000 ppm");
@@ -221,6 +228,7 @@ void TestSetFileCommands::aClampedByteIsNamed() {
     const QString path = setFile(f, "alarm.set", {{0x26, Alarm1500}});
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.messages.texts(),
              QStringList{"Couldn't verify setfile: address 0x0026 holds 03 instead of 05"});
     QCOMPARE(shown(f, "Alarm level"), "988 ppm"); // 03 DC: what the meter took
@@ -244,6 +252,7 @@ void TestSetFileCommands::anotherMetersBackupKeepsThisMetersIdentity() {
     test::writeFile(path, setFileText(a));
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.messages.texts(),
              QStringList{"Setfile \"" + path +
                          "\" uploaded; the meter's serial number 0012D687 was kept"});
@@ -294,6 +303,7 @@ void TestSetFileCommands::cancelledDialogsDoNothing() {
     f.meter->clearRequests();
     f.window->mnuSave_Click();
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(f.desktop.dialogs.size(), 2);
     QVERIFY(f.messages.shown.isEmpty());
     QVERIFY(f.meter->requests().empty());
@@ -415,9 +425,11 @@ void TestSetFileCommands::dialogsOpenWhereTheUserWorks() {
     QVERIFY(QDir().mkpath(work));
     f.window->mnuSave_Click(); // not connected: no file, but the folder is the user's choice
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(folder(), work);
     f.restart();
     f.window->mnuOpen_Click();
+    f.settle();
     QCOMPARE(folder(), work);
     QVERIFY(QDir(work).removeRecursively()); // a folder that has gone
     f.window->mnuSave_Click();

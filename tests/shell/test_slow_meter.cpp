@@ -1,5 +1,8 @@
 // The window on a meter behind a slow adapter: the link waits, the window
 // does not.
+#include "setfile/set_file.h"
+#include "setfile/set_file_text.h"
+#include "setfile/set_file_writer.h"
 #include "shell/status_panel.h"
 #include "shell_fixture.h"
 
@@ -12,6 +15,8 @@ class TestSlowMeter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void theEventLoopRunsWhileACycleReads();
+    void anUploadShowsHowFarItIs();
+    void closingEndsAnUploadAfterItsRequest();
 };
 
 namespace {
@@ -27,6 +32,18 @@ struct Heartbeat {
         timer.start();
     }
 };
+
+// A set file that marks the whole EEPROM with the meter's own bytes (it
+// refuses settings out of range, and every page is written all the same).
+QString wholeEepromFile(test::ShellFixture& f, QByteArray* written = nullptr) {
+    const QByteArray data = f.meter->eeprom();
+    const QString path = f.data.filePath("whole.set");
+    if (!writeSetFile(path, setFileText(SetFileImage{data, QByteArray(data.size(), '\xFF')})))
+        return QString();
+    if (written)
+        *written = data;
+    return path;
+}
 
 } // namespace
 
@@ -56,6 +73,62 @@ void TestSlowMeter::theEventLoopRunsWhileACycleReads() {
              qPrintable(QString::number(heartbeat.beats - beatsAtStart)));
     QCOMPARE(router->eepromImage().mid((pages - 1) * 16, 9), QByteArray("last page"));
     QCOMPARE(f.window->statusPanel(1)->text(), "Connected");
+}
+
+// Every page of the EEPROM written at 5 ms a request: the status bar counts
+// the pages, the event loop turns, and the end is told as always.
+void TestSlowMeter::anUploadShowsHowFarItIs() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    QByteArray written;
+    const QString path = wholeEepromFile(f, &written);
+    QVERIFY(!path.isEmpty());
+    const int pages = f.window->connectionRouter()->EEPROMSize() / 16;
+    QStringList shown;
+    QObject::connect(f.window->connectionRouter(), &clsConnectionRouter::bulkProgress,
+                     [&] { shown << f.window->statusPanel(1)->text(); });
+    f.meter->setLineTiming(LineTiming{.latencyMs = 5});
+
+    f.desktop.paths.push_back(path);
+    Heartbeat heartbeat;
+    f.window->mnuOpen_Click();
+    QVERIFY(f.window->uploading());
+    QCOMPARE(f.window->statusPanel(1)->text(), QStringLiteral("Uploading: 0 of %1 pages").arg(pages));
+    const int beatsAtStart = heartbeat.beats;
+    QTRY_VERIFY_WITH_TIMEOUT(!f.window->uploading(), 30000);
+    QVERIFY(heartbeat.beats - beatsAtStart >= 2);
+    QVERIFY2(shown.contains(QStringLiteral("Uploading: 37 of %1 pages").arg(pages)),
+             qPrintable(shown.join(" | ")));
+    QCOMPARE(shown.last(), QStringLiteral("Uploading: %1 of %1 pages").arg(pages));
+    QCOMPARE(f.messages.texts(), QStringList{"Setfile \"" + path + "\" uploaded"});
+    QCOMPARE(f.meter->eeprom(), written);
+}
+
+// The window closes while the upload writes: it asks nothing new, ends after
+// the request on the wire, and the log says how far the upload got.
+void TestSlowMeter::closingEndsAnUploadAfterItsRequest() {
+    test::ShellFixture f;
+    f.endSplash();
+    f.connectAndIdentify();
+    const QString path = wholeEepromFile(f);
+    QVERIFY(!path.isEmpty());
+    f.meter->setLineTiming(LineTiming{.latencyMs = 5});
+    f.desktop.paths.push_back(path);
+    f.window->mnuOpen_Click();
+    QTRY_VERIFY(f.requests(SimulatedMeter::Request::Kind::Write) >= 3);
+    f.window->close();
+    QVERIFY(!f.window->uploading());
+    const int writes = f.requests(SimulatedMeter::Request::Kind::Write);
+    QVERIFY(writes < f.window->connectionRouter()->EEPROMSize() / 16);
+    QTest::qWait(50);
+    QCOMPARE(f.requests(SimulatedMeter::Request::Kind::Write), writes);
+    QVERIFY(f.messages.shown.isEmpty());
+    const QStringList failed = f.logMessages().filter("not wholly uploaded");
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().contains(clsSetFile::stoppedText()), qPrintable(failed.front()));
+    QCOMPARE(f.meter->requests().back().kind, SimulatedMeter::Request::Kind::PowerMode);
+    QCOMPARE(f.meter->powerMode(), 0);
 }
 
 QTEST_MAIN(TestSlowMeter)
