@@ -1,6 +1,8 @@
-// A read cycle handed to the link thread while this thread goes on: what the
-// router does with calls made while one of its requests is on the wire, and
-// how such a cycle ends when it is settled or its router goes.
+// A read cycle, or a transfer of many pages, handed to the link thread while
+// this thread goes on: what the router does with calls made while one of
+// their requests is on the wire, and how they end when they are settled or
+// their router goes.
+#include "comm/bulk_link.h"
 #include "cycle_fixture.h"
 
 #include <QSemaphore>
@@ -115,6 +117,8 @@ private Q_SLOTS:
     void aDirectReadWaitsForOneExchangeOnly();
     void settlingEndsAfterTheRequestOnTheWire();
     void aRouterThatGoesMidCycleEndsCleanly();
+    void aTransferHasTheLinkToItself();
+    void aSettledTransferEndsAfterItsRequest();
 };
 
 enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
@@ -235,6 +239,61 @@ void TestCycleInFlight::aRouterThatGoesMidCycleEndsCleanly() {
     opener.join();
     QTest::qWait(50); // a reply posted to the router that went is dropped
     QCOMPARE(meter->requests().size(), size_t(1));
+}
+
+// While a transfer runs, every other request would wait for all of it: they
+// are refused, and changes wait. The pages it read enter the image when it
+// ends.
+void TestCycleInFlight::aTransferHasTheLinkToItself() {
+    InFlight f;
+    bool ended = false;
+    QObject::connect(&f.router, &clsConnectionRouter::bulkEnded, [&] { ended = true; });
+    QByteArray read;
+    QVERIFY(f.router.startBulk([&read](BulkLink& link) {
+        link.write(100 * 16, "ab", false);
+        link.readPages({100, 101}, false,
+                       [&read](qint32, const QByteArray& bytes) { read += bytes; });
+    }));
+    f.gate->arrived.acquire();
+    QVERIFY(f.router.ReadData(16, 16, true).Busy());
+    QVERIFY(f.router.PersistantWrite(240, "y", true).Busy());
+    QVERIFY(f.router.ChangePowerMode(1).Busy());
+    QVERIFY(f.router.readPages({1}, true, [](qint32, const QByteArray&) {}).Busy());
+    QVERIFY(f.router.runBulk([](BulkLink&) {}).Busy());
+    QVERIFY(!f.router.startBulk([](BulkLink&) {}));
+    QVERIFY(!f.router.startCycle(false));
+    f.router.RemovePlugins();
+    QCOMPARE(f.router.UpdateStackCount(), 1);
+
+    f.gate->open();
+    QTRY_VERIFY(ended);
+    QCOMPARE(f.requests(), (QStringList{"W1600", "E100", "E101"}));
+    QCOMPARE(read.left(2), QByteArray("ab"));
+    QCOMPARE(f.router.eepromImage().mid(100 * 16, 32), read);
+    QVERIFY(!f.router.Updating());
+    QCOMPARE(f.router.UpdateStackCount(), 0); // RemovePlugins made at the end
+    QVERIFY(!f.router.ReadData(16, 16, true).isErrorFlagged());
+}
+
+// Settled (the program closes), a transfer ends after its request on the
+// wire: the work sees it is stopped and asks nothing more.
+void TestCycleInFlight::aSettledTransferEndsAfterItsRequest() {
+    InFlight f;
+    int endings = 0;
+    QObject::connect(&f.router, &clsConnectionRouter::bulkEnded, [&] { ++endings; });
+    QVERIFY(f.router.startBulk([](BulkLink& link) {
+        for (int i = 0; i < 10 && !link.stopped(); ++i)
+            link.write(1000 + 16 * i, "ab", false);
+    }));
+    f.gate->arrived.acquire();
+    std::thread opener = Gate::openLater(f.gate);
+    f.router.settleCycle();
+    opener.join();
+    QCOMPARE(endings, 1);
+    QVERIFY(!f.router.Updating());
+    QCOMPARE(f.requests(), QStringList{"W1000"});
+    QTest::qWait(50); // the end posted later changes nothing
+    QCOMPARE(endings, 1);
 }
 
 QTEST_GUILESS_MAIN(TestCycleInFlight)
