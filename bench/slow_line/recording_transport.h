@@ -11,7 +11,7 @@ namespace orvo::bench {
 
 // The reads a transport passed on since they were last taken. Shared with the
 // transport, which the link may drop at any time; locked, since the link
-// may one day run on a thread of its own.
+// runs on a thread of its own.
 class ReadLog {
 public:
     void add(const Span& span);

@@ -224,9 +224,9 @@ private:
         Phase phase = Phase::Periodic;
         size_t index = 0;
         bool keepAlive = false;
-        bool handedOver = false; // startCycle: requests go to the link thread
-        bool holdsLink = false;  // counted as a pending request
-        bool settled = false;    // settleCycle: asks nothing more
+        bool handedOver = false;  // startCycle: requests go to the link thread
+        bool holdsLink = false;   // counted as a pending request
+        bool settled = false;     // settleCycle: asks nothing more
         bool pendingSeen = false; // a pending queued write was met
         qint32 page = 0;
         bool ram = false;

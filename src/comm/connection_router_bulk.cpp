@@ -31,8 +31,9 @@ void clsConnectionRouter::runWork(const BulkWork& work, PontisLink* link, BulkSt
     try {
         work(bulk);
     } catch (const std::exception& e) {
-        state.lines.emplace_back(false, QStringLiteral("Transfer ended by an error: %1")
-                                            .arg(QString::fromLocal8Bit(e.what())));
+        state.lines.emplace_back(
+            false,
+            QStringLiteral("Transfer ended by an error: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {
         state.lines.emplace_back(false, QStringLiteral("Transfer ended by an unknown error"));
     }
@@ -55,9 +56,7 @@ bool clsConnectionRouter::startBulk(BulkWork work) {
         return false;
     const std::shared_ptr<BulkState> state = beginBulk();
     m_linkThread.post(
-        [this, work = std::move(work), link = m_link.get(), state] {
-            runWork(work, link, *state);
-        },
+        [this, work = std::move(work), link = m_link.get(), state] { runWork(work, link, *state); },
         this, [this, state] { bulkStep(state); });
     return true;
 }

@@ -89,9 +89,8 @@ PontisReply clsConnectionRouter::PersistantRead(qint32 Address, bool RAM) {
 }
 
 PontisReply clsConnectionRouter::PersistantWrite(qint32 address, const QByteArray& data, bool RAM) {
-    return direct(address, data.size(), [&](PontisLink* link) {
-        return writeWithRetries(*link, address, data, RAM);
-    });
+    return direct(address, data.size(),
+                  [&](PontisLink* link) { return writeWithRetries(*link, address, data, RAM); });
 }
 
 PontisReply clsConnectionRouter::WriteData(qint32 address, const QByteArray& data, bool RAM) {

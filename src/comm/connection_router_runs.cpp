@@ -11,8 +11,7 @@ namespace orvo {
 PageRunReader clsConnectionRouter::makeRunReader() {
     return PageRunReader(
         [this](qint32 address, quint8 length, bool ram, bool repeat) {
-            return m_runJob.link->ReadMemory(LongToBytes(address & 0xFFFF, 2), length, ram,
-                                             repeat);
+            return m_runJob.link->ReadMemory(LongToBytes(address & 0xFFFF, 2), length, ram, repeat);
         },
         [this](qint32 page, bool ram) {
             LinkOutcome alone = readWithRetries(*m_runJob.link, page * PageSize, ram);
@@ -72,10 +71,9 @@ PontisReply clsConnectionRouter::readPagesNow(
     std::vector<std::pair<qint32, QByteArray>> read;
     const PontisReply reply = direct([&](PontisLink* link) {
         LinkOutcome outcome;
-        outcome.reply = readRunsOnLink(link, outcome, pages, fits, RAM,
-                                       [&](qint32 page, const QByteArray& bytes) {
-                                           read.emplace_back(page, bytes);
-                                       });
+        outcome.reply = readRunsOnLink(
+            link, outcome, pages, fits, RAM,
+            [&](qint32 page, const QByteArray& bytes) { read.emplace_back(page, bytes); });
         return outcome;
     });
     for (const auto& [page, bytes] : read)
@@ -83,10 +81,11 @@ PontisReply clsConnectionRouter::readPagesNow(
     return reply;
 }
 
-PontisReply clsConnectionRouter::readRunsOnLink(
-    PontisLink* link, LinkOutcome& outcome, const QList<qint32>& pages,
-    const std::vector<bool>& fits, bool ram,
-    const std::function<void(qint32, const QByteArray&)>& take) {
+PontisReply
+clsConnectionRouter::readRunsOnLink(PontisLink* link, LinkOutcome& outcome,
+                                    const QList<qint32>& pages, const std::vector<bool>& fits,
+                                    bool ram,
+                                    const std::function<void(qint32, const QByteArray&)>& take) {
     std::vector<PageRunReader::Page> due;
     for (qsizetype i = 0; i < pages.size(); ++i)
         if (fits[size_t(i)])

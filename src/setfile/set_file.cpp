@@ -309,9 +309,10 @@ QString clsSetFile::stoppedText() {
 
 bool clsSetFile::meterHolds(BulkLink& link, const UploadRun& run) {
     QByteArray page;
-    const PontisReply reply = link.readPages({run.address / BlockSize}, false,
-                                             [&](qint32, const QByteArray& bytes) { page = bytes; });
-    return !reply.isErrorFlagged() && page.mid(run.address % BlockSize, run.bytes.size()) == run.bytes;
+    const PontisReply reply = link.readPages(
+        {run.address / BlockSize}, false, [&](qint32, const QByteArray& bytes) { page = bytes; });
+    return !reply.isErrorFlagged() &&
+           page.mid(run.address % BlockSize, run.bytes.size()) == run.bytes;
 }
 
 void clsSetFile::readBack(BulkLink& link, const std::vector<UploadRun>& runs,
@@ -321,9 +322,8 @@ void clsSetFile::readBack(BulkLink& link, const std::vector<UploadRun>& runs,
         if (pages.isEmpty() || pages.back() != run.address / BlockSize)
             pages.append(run.address / BlockSize);
     std::map<qint32, QByteArray> read;
-    report.readBack = link.readPages(pages, false, [&](qint32 page, const QByteArray& bytes) {
-        read[page] = bytes;
-    });
+    report.readBack = link.readPages(
+        pages, false, [&](qint32 page, const QByteArray& bytes) { read[page] = bytes; });
     report.readBackDone = true;
     if (report.readBack.isErrorFlagged())
         return;

@@ -97,8 +97,7 @@ private:
     QByteArray meterIdentification() const;
     static void writeRuns(BulkLink& link, UploadReport& report);
     static bool meterHolds(BulkLink& link, const UploadRun& run);
-    static void readBack(BulkLink& link, const std::vector<UploadRun>& runs,
-                         UploadReport& report);
+    static void readBack(BulkLink& link, const std::vector<UploadRun>& runs, UploadReport& report);
 
     void log(const QString& message) const;
 

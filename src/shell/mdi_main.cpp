@@ -135,8 +135,7 @@ clsConnectionRouter* mdiMain::connectionRouter() {
         m_router = std::make_unique<clsConnectionRouter>();
         m_router->setLog(&m_log);
         connect(m_router.get(), &clsConnectionRouter::cycleEnded, this, &mdiMain::cycleEnded);
-        connect(m_router.get(), &clsConnectionRouter::bulkProgress, this,
-                &mdiMain::uploadProgress);
+        connect(m_router.get(), &clsConnectionRouter::bulkProgress, this, &mdiMain::uploadProgress);
         connect(m_router.get(), &clsConnectionRouter::bulkEnded, this, &mdiMain::uploadEnded);
     }
     return m_router.get();

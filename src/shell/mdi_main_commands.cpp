@@ -117,12 +117,12 @@ void mdiMain::startUpload(SetFileUpload upload) {
 void mdiMain::uploadProgress(int done, int total) {
     if (!m_upload || m_closing)
         return;
-    setStatePanel(QStringLiteral("%1: %2 of %3 pages")
-                      .arg(m_upload->restore ? QStringLiteral("Restoring")
-                                             : QStringLiteral("Uploading"))
-                      .arg(done)
-                      .arg(total),
-                  QStringLiteral("\\Graphic\\tak.ico"));
+    setStatePanel(
+        QStringLiteral("%1: %2 of %3 pages")
+            .arg(m_upload->restore ? QStringLiteral("Restoring") : QStringLiteral("Uploading"))
+            .arg(done)
+            .arg(total),
+        QStringLiteral("\\Graphic\\tak.ico"));
 }
 
 // Logged whatever ended it; told unless the program is closing.

@@ -182,4 +182,19 @@ struct CycleFixture : RouterFixture {
     }
 };
 
+// The changes the router defers while a request waits for the link, made
+// to it.
+enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
+
+inline void makeChange(CycleFixture& f, Change change) {
+    if (change == Change::MemSize)
+        f.router.setMemSize(256, 1024);
+    else if (change == Change::RemovePlugins)
+        f.router.RemovePlugins();
+    else if (change == Change::KillMe)
+        f.router.KillMe();
+    else
+        f.router.Disconnect();
+}
+
 } // namespace orvo::test

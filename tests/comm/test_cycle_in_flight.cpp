@@ -121,7 +121,7 @@ private Q_SLOTS:
     void aSettledTransferEndsAfterItsRequest();
 };
 
-enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
+using orvo::test::Change;
 
 void TestCycleInFlight::changesWaitForTheCycle_data() {
     QTest::addColumn<Change>("change");
@@ -137,14 +137,7 @@ void TestCycleInFlight::changesWaitForTheCycle() {
     QFETCH(Change, change);
     InFlight f;
     QVERIFY(f.start());
-    if (change == Change::MemSize)
-        f.router.setMemSize(256, 1024);
-    else if (change == Change::RemovePlugins)
-        f.router.RemovePlugins();
-    else if (change == Change::KillMe)
-        f.router.KillMe();
-    else
-        f.router.Disconnect();
+    orvo::test::makeChange(f, change);
     QCOMPARE(f.router.EEPROMSize(), CycleFixture::EepromSize);
     QCOMPARE(f.router.UpdateStackCount(), 1);
     QVERIFY(f.router.link() != nullptr);

@@ -723,7 +723,8 @@ void TestReadCycle::registrantErrorsAreContained() {
         f.journal.clear();
         QVERIFY(!f.cycle(false, handedOver).isErrorFlagged());
         // A write whose owner raised was made once.
-        const QStringList expected = linkFails ? QStringList{"R1", "W100", "W101"} : QStringList{"R1"};
+        const QStringList expected =
+            linkFails ? QStringList{"R1", "W100", "W101"} : QStringList{"R1"};
         QCOMPARE(f.requests(), expected);
         QVERIFY(!f.router.WriteData(240, "y", true).isErrorFlagged());
     }
@@ -859,7 +860,7 @@ void TestReadCycle::pagesReadByteSaturates() {
     QTEST(int(quint8(reply.data().at(0))), "byte");
 }
 
-enum class Change { MemSize, RemovePlugins, KillMe, Disconnect };
+using orvo::test::Change;
 
 void TestReadCycle::changesWhileTheLinkWaitsAreDeferred_data() {
     QTest::addColumn<bool>("cycle"); // else a direct ReadData
@@ -892,14 +893,7 @@ void TestReadCycle::changesWhileTheLinkWaitsAreDeferred() {
     f.reg(100, Eeprom, "A", 500), f.reg(101, Eeprom, "B", 500), f.reg(5, Ram, "A", 0);
     bool unchangedMeanwhile = false;
     link->beforeRead = [&] {
-        if (change == Change::MemSize)
-            f.router.setMemSize(256, 1024);
-        else if (change == Change::RemovePlugins)
-            f.router.RemovePlugins();
-        else if (change == Change::KillMe)
-            f.router.KillMe();
-        else
-            f.router.Disconnect();
+        orvo::test::makeChange(f, change);
         unchangedMeanwhile = f.router.EEPROMSize() == CycleFixture::EepromSize &&
                              f.router.eepromImage().size() == CycleFixture::EepromSize &&
                              f.router.UpdateStackCount() == 1 && f.router.link() != nullptr;

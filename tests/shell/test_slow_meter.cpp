@@ -94,7 +94,8 @@ void TestSlowMeter::anUploadShowsHowFarItIs() {
     Heartbeat heartbeat;
     f.window->mnuOpen_Click();
     QVERIFY(f.window->uploading());
-    QCOMPARE(f.window->statusPanel(1)->text(), QStringLiteral("Uploading: 0 of %1 pages").arg(pages));
+    QCOMPARE(f.window->statusPanel(1)->text(),
+             QStringLiteral("Uploading: 0 of %1 pages").arg(pages));
     const int beatsAtStart = heartbeat.beats;
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->uploading(), 30000);
     QVERIFY(heartbeat.beats - beatsAtStart >= 2);
