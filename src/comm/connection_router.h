@@ -180,6 +180,10 @@ public:
     PontisReply readPages(const QList<qint32>& pages, bool RAM,
                           const std::function<void(qint32 page, const QByteArray& bytes)>& take);
 
+private Q_SLOTS:
+    // Called by the link thread, by name, when a job handed over has run.
+    void runLinkReplies() { m_linkThread.runDone(); }
+
 Q_SIGNALS:
     // The end of a cycle begun by startCycle, with what UpdateMemoryEvent
     // would have returned. Emitted last: a receiver may end the router.
@@ -341,7 +345,7 @@ private:
         LinkOutcome* outcome = nullptr;
     } m_runJob;
     // Last: stopped first, before anything a job on it uses goes.
-    LinkThread m_linkThread;
+    LinkThread m_linkThread{this, "runLinkReplies"};
 };
 
 } // namespace orvo

@@ -57,7 +57,7 @@ bool clsConnectionRouter::startBulk(BulkWork work) {
     const std::shared_ptr<BulkState> state = beginBulk();
     m_linkThread.post(
         [this, work = std::move(work), link = m_link.get(), state] { runWork(work, link, *state); },
-        this, [this, state] { bulkStep(state); });
+        [this, state] { bulkStep(state); });
     return true;
 }
 

@@ -78,7 +78,7 @@ std::optional<PontisReply> clsConnectionRouter::runCycle() {
         }
         auto outcome = std::make_shared<LinkOutcome>();
         m_cycle->inFlight = outcome;
-        m_linkThread.post([job, link = m_link.get(), outcome] { *outcome = job(link); }, this,
+        m_linkThread.post([job, link = m_link.get(), outcome] { *outcome = job(link); },
                           [this, outcome] { runCycleStep(outcome); });
         return std::nullopt;
     }
