@@ -20,6 +20,9 @@ struct BulkState {
     };
 
     std::atomic<bool> stop{false};
+    // How far the work is, as it last said.
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
     // The image's size in pages when the work began: it cannot change while
     // the work runs (setMemSize waits for it).
     qint32 ramPages = 0;

@@ -183,6 +183,9 @@ public:
 private Q_SLOTS:
     // Called by the link thread, by name, when a job handed over has run.
     void runLinkReplies() { m_linkThread.runDone(); }
+    // Called by bulk work on the link thread, by name, when it has said how
+    // far it is.
+    void tellBulkProgress();
 
 Q_SIGNALS:
     // The end of a cycle begun by startCycle, with what UpdateMemoryEvent

@@ -90,6 +90,12 @@ void clsConnectionRouter::finishBulk(const std::shared_ptr<BulkState>& state) {
     m_updating = false;
 }
 
+// What the work said last, if it still runs.
+void clsConnectionRouter::tellBulkProgress() {
+    if (m_bulk)
+        Q_EMIT bulkProgress(m_bulk->done, m_bulk->total);
+}
+
 void clsConnectionRouter::settleBulk() {
     const std::shared_ptr<BulkState> state = m_bulk;
     if (!state)
@@ -133,11 +139,10 @@ bool BulkLink::stopped() const {
 }
 
 void BulkLink::progress(int done, int total) {
-    clsConnectionRouter* router = &m_router;
-    // Dropped by Qt when the router is gone before it is delivered.
-    QMetaObject::invokeMethod(
-        router, [router, done, total] { Q_EMIT router->bulkProgress(done, total); },
-        Qt::QueuedConnection);
+    m_state.done = done;
+    m_state.total = total;
+    // Only the slot's name crosses; Qt drops the call when the router is gone.
+    QMetaObject::invokeMethod(&m_router, "tellBulkProgress", Qt::QueuedConnection);
 }
 
 } // namespace orvo

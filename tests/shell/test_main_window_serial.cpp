@@ -36,15 +36,21 @@ private Q_SLOTS:
 
 namespace {
 
-// The window on zentor-emu through pontis.ini, connected.
-bool connectOverTheLine(test::ShellFixture& f, test::EmulatorProcess& emulator,
-                        const QString& link) {
+// zentor-emu on a pseudo-terminal. Started before the window: a fork while
+// the link thread waits is more than ThreadSanitizer can follow.
+bool startEmulator(test::EmulatorProcess& emulator, const QString& link) {
     QString error;
-    if (!emulator.start({"--profile", f.program + "/zentor-demo.profile", "--link", link},
-                        &error)) {
-        qWarning() << "zentor-emu did not start:" << error;
-        return false;
-    }
+    if (emulator.start({"--profile",
+                        qEnvironmentVariable("ORVO_PROGRAM_DIR") + "/zentor-demo.profile", "--link",
+                        link},
+                       &error))
+        return true;
+    qWarning() << "zentor-emu did not start:" << error;
+    return false;
+}
+
+// The window on zentor-emu through pontis.ini, connected.
+bool connectOverTheLine(test::ShellFixture& f, const QString& link) {
     QDir(f.data.path()).mkpath("ORVO");
     QFile ini(f.data.path() + "/ORVO/pontis.ini");
     if (!ini.open(QIODevice::WriteOnly))
@@ -61,14 +67,10 @@ bool connectOverTheLine(test::ShellFixture& f, test::EmulatorProcess& emulator,
 } // namespace
 
 void TestMainWindowSerial::connectIdentifyUnplugWithAWritePendingAndConnectAgain() {
-    test::ShellFixture f;
     QTemporaryDir line;
     test::EmulatorProcess emulator;
-    QString error;
-    QVERIFY2(emulator.start({"--profile", f.program + "/zentor-demo.profile", "--link",
-                             line.filePath("zentor0")},
-                            &error),
-             qPrintable(error));
+    QVERIFY(startEmulator(emulator, line.filePath("zentor0")));
+    test::ShellFixture f;
     QVERIFY(QDir(f.data.path()).mkpath("ORVO"));
     QFile ini(f.data.path() + "/ORVO/pontis.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -134,10 +136,11 @@ void TestMainWindowSerial::uploadSaysWhatTheMeterMayHold() {
     QFETCH(QString, fault);
     QFETCH(QString, message);
     QFETCH(bool, holdsNew);
-    test::ShellFixture f;
     QTemporaryDir line;
     test::EmulatorProcess emulator;
-    QVERIFY(connectOverTheLine(f, emulator, line.filePath("zentor0")));
+    QVERIFY(startEmulator(emulator, line.filePath("zentor0")));
+    test::ShellFixture f;
+    QVERIFY(connectOverTheLine(f, line.filePath("zentor0")));
     SetFileImage image{QByteArray(0x30, '\0'), QByteArray(0x30, '\0')};
     image.data.replace(12, 4, QByteArray::fromHex("00010205"));
     image.data.replace(0x20, 8, QByteArray::fromHex("01C2000500A80514"));

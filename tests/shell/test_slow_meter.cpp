@@ -7,6 +7,7 @@
 #include "shell_fixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace orvo;
@@ -99,9 +100,18 @@ void TestSlowMeter::anUploadShowsHowFarItIs() {
     const int beatsAtStart = heartbeat.beats;
     QTRY_VERIFY_WITH_TIMEOUT(!f.window->uploading(), 30000);
     QVERIFY(heartbeat.beats - beatsAtStart >= 2);
-    QVERIFY2(shown.contains(QStringLiteral("Uploading: 37 of %1 pages").arg(pages)),
-             qPrintable(shown.join(" | ")));
-    QCOMPARE(shown.last(), QStringLiteral("Uploading: %1 of %1 pages").arg(pages));
+    // Page by page, as far as the window got round to showing them.
+    const QRegularExpression text(QStringLiteral("Uploading: (\\d+) of %1 pages").arg(pages));
+    int last = 0, between = 0;
+    for (const QString& seen : shown) {
+        const QRegularExpressionMatch m = text.match(seen);
+        QVERIFY2(m.hasMatch(), qPrintable(seen));
+        QVERIFY(m.captured(1).toInt() >= last);
+        last = m.captured(1).toInt();
+        between += last > 0 && last < pages ? 1 : 0;
+    }
+    QVERIFY2(between > 10, qPrintable(shown.join(" | ")));
+    QCOMPARE(last, pages);
     QCOMPARE(f.messages.texts(), QStringList{"Setfile \"" + path + "\" uploaded"});
     QCOMPARE(f.meter->eeprom(), written);
 }
@@ -115,9 +125,13 @@ void TestSlowMeter::closingEndsAnUploadAfterItsRequest() {
     const QString path = wholeEepromFile(f);
     QVERIFY(!path.isEmpty());
     f.meter->setLineTiming(LineTiming{.latencyMs = 5});
+    int told = 0;
+    QObject::connect(f.window->connectionRouter(), &clsConnectionRouter::bulkProgress,
+                     [&] { ++told; });
     f.desktop.paths.push_back(path);
     f.window->mnuOpen_Click();
-    QTRY_VERIFY(f.requests(SimulatedMeter::Request::Kind::Write) >= 3);
+    // The meter is the link thread's until the upload has ended.
+    QTRY_VERIFY(told >= 3);
     f.window->close();
     QVERIFY(!f.window->uploading());
     const int writes = f.requests(SimulatedMeter::Request::Kind::Write);
