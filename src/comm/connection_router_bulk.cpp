@@ -141,8 +141,7 @@ bool BulkLink::stopped() const {
 void BulkLink::progress(int done, int total) {
     m_state.done = done;
     m_state.total = total;
-    // Only the slot's name crosses; Qt drops the call when the router is gone.
-    QMetaObject::invokeMethod(&m_router, "tellBulkProgress", Qt::QueuedConnection);
+    LinkThread::wake(&m_router, "tellBulkProgress");
 }
 
 } // namespace orvo

@@ -29,10 +29,14 @@ void LinkThread::loop() {
         } else if (job.done) {
             m_ready.push_back(std::move(job.done));
             // Only the slot's name crosses: what it runs is taken under the
-            // mutex. Qt drops the call when the owner is gone by then.
-            QMetaObject::invokeMethod(m_owner, m_wakeSlot, Qt::QueuedConnection);
+            // mutex.
+            wake(m_owner, m_wakeSlot);
         }
     }
+}
+
+[[gnu::noinline]] void LinkThread::wake(QObject* owner, const char* slot) {
+    QMetaObject::invokeMethod(owner, slot, Qt::QueuedConnection);
 }
 
 void LinkThread::call(const std::function<void()>& job) {

@@ -45,6 +45,11 @@ public:
     // the same.
     void stop();
     bool onLinkThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+    // The one way the link thread calls into Qt: a queued call of one of
+    // owner's slots, by name, dropped by Qt when owner is gone. Qt's own lock
+    // around its event queue is invisible to ThreadSanitizer (Qt is not built
+    // with it), so tests/tsan.supp names this function.
+    static void wake(QObject* owner, const char* slot);
 
 private:
     struct Job {
