@@ -276,7 +276,7 @@ void clsSetFile::writeRuns(BulkLink& link, UploadReport& report) {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (link.stopped()) {
             report.failure = UploadReport::WriteFailure{
-                i, PontisReply::failure(PontisReply::Failed, stoppedText())};
+                i, PontisReply::failure(PontisReply::Failed, stoppedText()), true};
             return;
         }
         const PontisReply reply = link.write(runs[i].address, runs[i].bytes, false);
@@ -304,7 +304,7 @@ int clsSetFile::pageCount(const std::vector<UploadRun>& runs, std::size_t count)
 }
 
 QString clsSetFile::stoppedText() {
-    return QStringLiteral("the upload was stopped: the program closed");
+    return QStringLiteral("Upload stopped as the program closed");
 }
 
 bool clsSetFile::meterHolds(BulkLink& link, const UploadRun& run) {

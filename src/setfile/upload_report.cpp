@@ -88,8 +88,10 @@ QString UploadReport::failureText() const {
         parts << QStringLiteral("nothing from %1 on").arg(hexDigits(runs[next].address, 4));
     if (settled && failure->unanswered())
         parts.front().prepend(QStringLiteral("read back: "));
-    return QStringLiteral("Communication Error: ") + failure->reply.errorString() +
-           QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
+    const QString why = failure->stopped
+                            ? failure->reply.errorString()
+                            : QStringLiteral("Communication Error: ") + failure->reply.errorString();
+    return why + QStringLiteral(" (") + parts.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
 QString UploadReport::uploadMessage(const QString& path) const {

@@ -29,6 +29,9 @@ struct UploadReport {
         // The request went out and no answer came back: the meter may hold
         // the run, and only a read-back can tell.
         bool unanswered() const { return reply.NoAnswer(); }
+        // Not the line: the program closed, and the upload asked nothing
+        // more (reply says so).
+        bool stopped = false;
     };
 
     bool hadData = false;        // the file has a data section
