@@ -234,6 +234,7 @@ private:
         bool handedOver = false;  // startCycle: requests go to the link thread
         bool holdsLink = false;   // counted as a pending request
         bool settled = false;     // settleCycle: asks nothing more
+        bool local = false;       // the next request needs no exchange
         bool pendingSeen = false; // a pending queued write was met
         qint32 page = 0;
         bool ram = false;

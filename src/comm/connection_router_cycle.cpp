@@ -76,6 +76,12 @@ std::optional<PontisReply> clsConnectionRouter::runCycle() {
             takeReply(*m_cycle, onLink(job));
             continue;
         }
+        // A page of a run read already: no job is on the link thread now,
+        // so it is taken here instead of going there and back.
+        if (m_cycle->local) {
+            takeReply(*m_cycle, job(m_link.get()));
+            continue;
+        }
         auto outcome = std::make_shared<LinkOutcome>();
         m_cycle->inFlight = outcome;
         m_linkThread.post([job, link = m_link.get(), outcome] { *outcome = job(link); },
@@ -227,6 +233,7 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextRequest(Cycle& cycle) {
             if (cycle.keepAlive && cycle.nothingRead && m_registrations.oneShotCount() == 0 &&
                 !stopAsking(cycle)) {
                 cycle.keepAlive = false; // asked once
+                cycle.local = false;
                 return keepAliveJob();
             }
             cycle.phase = Phase::OneShot;
@@ -259,6 +266,7 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextPeriodicPage(Cycle& cycle)
             continue;
         cycle.page = m_registrations.periodic(cycle.index).Page();
         cycle.ram = m_registrations.periodic(cycle.index).RAM();
+        cycle.local = m_runs.holds(cycle.page, cycle.ram);
         return pageJob(cycle.page, cycle.ram);
     }
     return {};
@@ -269,6 +277,7 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextOneShotPage(Cycle& cycle) 
         if (m_registrations.pending(cycle.index)) {
             cycle.page = m_registrations.oneShot(cycle.index).Page();
             cycle.ram = m_registrations.oneShot(cycle.index).RAM();
+            cycle.local = m_runs.holds(cycle.page, cycle.ram);
             return pageJob(cycle.page, cycle.ram);
         }
         // Tested after every entry, pending or not.

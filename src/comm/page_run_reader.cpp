@@ -45,6 +45,11 @@ void PageRunReader::plan(std::vector<Page> pages) {
     }
 }
 
+bool PageRunReader::holds(qint32 page, bool ram) const {
+    const auto at = m_runOf.constFind(key(page, ram));
+    return at != m_runOf.cend() && m_runs[*at].state == Run::State::Read;
+}
+
 PontisReply PageRunReader::page(qint32 page, bool ram) {
     const auto at = m_runOf.constFind(key(page, ram));
     if (at == m_runOf.cend())

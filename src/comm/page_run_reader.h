@@ -60,6 +60,9 @@ public:
     PontisReply page(qint32 page, bool ram);
     // Drops what the last plan read.
     void clear();
+    // Whether page() answers the page from a run already read, without a
+    // request.
+    bool holds(qint32 page, bool ram) const;
 
     // A new connection, perhaps to another meter: long reads are tried again.
     void forgetMeter() { m_pagesOnly = false; }

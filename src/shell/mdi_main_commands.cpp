@@ -14,6 +14,7 @@
 #include "shell/frm_about.h"
 #include "shell/help_window.h"
 #include "shell/set_file_dialog.h"
+#include "shell/status_panel.h"
 #include "shell/update_check.h"
 
 #include <QDir>
@@ -117,12 +118,13 @@ void mdiMain::startUpload(SetFileUpload upload) {
 void mdiMain::uploadProgress(int done, int total) {
     if (!m_upload || m_closing)
         return;
-    setStatePanel(
+    // The panel only: the link, which the title would ask, is the upload's.
+    m_panels[0]->setText(
         QStringLiteral("%1: %2 of %3 pages")
             .arg(m_upload->restore ? QStringLiteral("Restoring") : QStringLiteral("Uploading"))
             .arg(done)
-            .arg(total),
-        QStringLiteral("\\Graphic\\tak.ico"));
+            .arg(total));
+    m_panels[0]->setIconFile(programPath(QStringLiteral("\\Graphic\\tak.ico")));
 }
 
 // Logged whatever ended it; told unless the program is closing.

@@ -16,6 +16,9 @@ StatusPanel::StatusPanel(const QString& text, QWidget* parent)
 }
 
 void StatusPanel::setIconFile(const QString& path) {
+    // The same picture again would lay the status bar out anew on every tick.
+    if (path == m_iconFile && !path.isEmpty())
+        return;
     m_iconFile = path;
     // Each picture is read once: the state panel is set on every tick.
     auto it = m_pictures.constFind(path);
