@@ -41,11 +41,14 @@ void mdiMain::tmrUpdateMem_Timer() {
     startCycle(CycleFor::Tick, m_tmrError->isActive());
 }
 
+// None while one runs: its end is still to be acted on.
 void mdiMain::startCycle(CycleFor use, bool keepAlive) {
-    m_cycleFor = use;
+    clsConnectionRouter* router = connectionRouter();
+    if (router->Updating())
+        return;
     // It may end at once, when it has nothing to ask the meter.
-    if (!connectionRouter()->startCycle(keepAlive))
-        m_cycleFor = CycleFor::Nothing;
+    m_cycleFor = use;
+    router->startCycle(keepAlive);
 }
 
 // A cycle in flight ends after the request on the wire, and nothing acts on
