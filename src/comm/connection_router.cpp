@@ -161,6 +161,13 @@ void clsConnectionRouter::applyMemSize(qint32 RAM, qint32 EEPROM) {
         m_eeprom = QByteArray(EEPROM, '\0');
 }
 
+// A page the image does not hold (any longer): refused as its read.
+PontisReply clsConnectionRouter::outsideImage(qint32 page, bool ram) {
+    return refusal(
+        PontisReply::Range,
+        QStringLiteral("Page %1 lies outside the %2 image").arg(page).arg(memoryName(ram)));
+}
+
 PontisReply clsConnectionRouter::getDataFromMeter(qint32 Address, qint16 Length, bool RAM) const {
     if (Address < 0)
         invalid(QStringLiteral("Negative address %1").arg(Address));

@@ -234,7 +234,6 @@ private:
         bool handedOver = false;  // startCycle: requests go to the link thread
         bool holdsLink = false;   // counted as a pending request
         bool settled = false;     // settleCycle: asks nothing more
-        bool local = false;       // the next request needs no exchange
         bool pendingSeen = false; // a pending queued write was met
         qint32 page = 0;
         bool ram = false;
@@ -271,6 +270,7 @@ private:
     // The image.
     bool pageInImage(qint64 page, bool ram) const;
     static PontisReply checkedPage(const PontisReply& reply);
+    static PontisReply outsideImage(qint32 page, bool ram);
     void storePage(qint32 page, bool ram, const QByteArray& data);
 
     // The read cycle: its start, its next request in the phases' order, what
@@ -286,6 +286,7 @@ private:
     LinkJob nextPeriodicPage(Cycle& cycle);
     LinkJob nextOneShotPage(Cycle& cycle);
     LinkJob nextQueuedWrite(Cycle& cycle);
+    bool answeredAlready(const Cycle& cycle) const;
     void takeReply(Cycle& cycle, const LinkOutcome& outcome);
     void periodicPageRead(Cycle& cycle);
     void oneShotPageRead(Cycle& cycle);

@@ -12,14 +12,6 @@
 
 namespace orvo {
 
-namespace {
-
-QString memoryName(bool ram) {
-    return ram ? QStringLiteral("RAM") : QStringLiteral("EEPROM");
-}
-
-} // namespace
-
 PontisReply clsConnectionRouter::UpdateMemoryEvent(bool keepAlive) {
     if (m_updating)
         return refusal(PontisReply::BusyFlag, QStringLiteral("A read cycle is already running"));
@@ -78,7 +70,7 @@ std::optional<PontisReply> clsConnectionRouter::runCycle() {
         }
         // A page of a run read already: no job is on the link thread now,
         // so it is taken here instead of going there and back.
-        if (m_cycle->local) {
+        if (answeredAlready(*m_cycle)) {
             takeReply(*m_cycle, job(m_link.get()));
             continue;
         }
@@ -186,9 +178,7 @@ clsConnectionRouter::LinkJob clsConnectionRouter::keepAliveJob() const {
 clsConnectionRouter::LinkJob clsConnectionRouter::pageJob(qint32 page, bool ram) {
     // The image may have shrunk since the page was registered.
     if (!pageInImage(page, ram)) {
-        const PontisReply refused = refusal(
-            PontisReply::Range,
-            QStringLiteral("Page %1 lies outside the %2 image").arg(page).arg(memoryName(ram)));
+        const PontisReply refused = outsideImage(page, ram);
         return [refused](PontisLink*) { return LinkOutcome{refused, {}, {}}; };
     }
     return [this, page, ram](PontisLink* link) {
@@ -233,7 +223,6 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextRequest(Cycle& cycle) {
             if (cycle.keepAlive && cycle.nothingRead && m_registrations.oneShotCount() == 0 &&
                 !stopAsking(cycle)) {
                 cycle.keepAlive = false; // asked once
-                cycle.local = false;
                 return keepAliveJob();
             }
             cycle.phase = Phase::OneShot;
@@ -266,7 +255,6 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextPeriodicPage(Cycle& cycle)
             continue;
         cycle.page = m_registrations.periodic(cycle.index).Page();
         cycle.ram = m_registrations.periodic(cycle.index).RAM();
-        cycle.local = m_runs.holds(cycle.page, cycle.ram);
         return pageJob(cycle.page, cycle.ram);
     }
     return {};
@@ -277,7 +265,6 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextOneShotPage(Cycle& cycle) 
         if (m_registrations.pending(cycle.index)) {
             cycle.page = m_registrations.oneShot(cycle.index).Page();
             cycle.ram = m_registrations.oneShot(cycle.index).RAM();
-            cycle.local = m_runs.holds(cycle.page, cycle.ram);
             return pageJob(cycle.page, cycle.ram);
         }
         // Tested after every entry, pending or not.
@@ -287,6 +274,13 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextOneShotPage(Cycle& cycle) 
     cycle.phase = Cycle::Phase::Writes;
     cycle.index = 0;
     return {};
+}
+
+// The request just made is for a page of a run read already.
+bool clsConnectionRouter::answeredAlready(const Cycle& cycle) const {
+    const bool pagePhase =
+        cycle.phase == Cycle::Phase::Periodic || cycle.phase == Cycle::Phase::OneShot;
+    return pagePhase && m_runs.holds(cycle.page, cycle.ram);
 }
 
 void clsConnectionRouter::takeReply(Cycle& cycle, const LinkOutcome& outcome) {

@@ -95,10 +95,7 @@ clsConnectionRouter::readRunsOnLink(PontisLink* link, LinkOutcome& outcome,
     PontisReply reply;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         // A page that does not fit the image fails as its own read would.
-        reply = fits[size_t(i)]
-                    ? m_runs.page(pages[i], ram)
-                    : refusal(PontisReply::Range,
-                              QStringLiteral("Page %1 lies outside the image").arg(pages[i]));
+        reply = fits[size_t(i)] ? m_runs.page(pages[i], ram) : outsideImage(pages[i], ram);
         if (reply.isErrorFlagged())
             break;
         take(pages[i], reply.data());

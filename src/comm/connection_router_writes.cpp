@@ -13,7 +13,6 @@ clsConnectionRouter::LinkJob clsConnectionRouter::nextQueuedWrite(Cycle& cycle) 
         cycle.write = m_writes.nextPending(cycle.index);
         if (cycle.write) {
             cycle.pendingSeen = true;
-            cycle.local = false;
             return writeJob(*cycle.write);
         }
         if (!cycle.pendingSeen)

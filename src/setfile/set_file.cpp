@@ -273,6 +273,7 @@ QByteArray clsSetFile::meterIdentification() const {
 void clsSetFile::writeRuns(BulkLink& link, UploadReport& report) {
     const std::vector<UploadRun>& runs = report.runs;
     const int pages = pageCount(runs, runs.size());
+    int pagesDone = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (link.stopped()) {
             report.failure = UploadReport::WriteFailure{
@@ -282,7 +283,8 @@ void clsSetFile::writeRuns(BulkLink& link, UploadReport& report) {
         const PontisReply reply = link.write(runs[i].address, runs[i].bytes, false);
         if (!reply.isErrorFlagged() || (reply.NoAnswer() && meterHolds(link, runs[i]))) {
             report.bytesWritten += qint32(runs[i].bytes.size());
-            link.progress(pageCount(runs, i + 1), pages);
+            pagesDone += i == 0 || newPage(runs, i) ? 1 : 0;
+            link.progress(pagesDone, pages);
             continue;
         }
         report.failure = UploadReport::WriteFailure{i, reply};
@@ -294,12 +296,16 @@ void clsSetFile::writeRuns(BulkLink& link, UploadReport& report) {
         readBack(link, runs, report);
 }
 
+// Run i (past the first) starts a page the run before it did not reach.
+bool clsSetFile::newPage(const std::vector<UploadRun>& runs, std::size_t i) {
+    return runs[i].address / BlockSize != runs[i - 1].address / BlockSize;
+}
+
 // The pages the first count runs reach.
 int clsSetFile::pageCount(const std::vector<UploadRun>& runs, std::size_t count) {
     int pages = 0;
     for (std::size_t i = 0; i < count; ++i)
-        if (i == 0 || runs[i].address / BlockSize != runs[i - 1].address / BlockSize)
-            ++pages;
+        pages += i == 0 || newPage(runs, i) ? 1 : 0;
     return pages;
 }
 

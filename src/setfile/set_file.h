@@ -97,6 +97,7 @@ private:
     QByteArray meterIdentification() const;
     static void writeRuns(BulkLink& link, UploadReport& report);
     static bool meterHolds(BulkLink& link, const UploadRun& run);
+    static bool newPage(const std::vector<UploadRun>& runs, std::size_t i);
     static void readBack(BulkLink& link, const std::vector<UploadRun>& runs, UploadReport& report);
 
     void log(const QString& message) const;
