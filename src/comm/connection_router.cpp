@@ -228,10 +228,14 @@ void clsConnectionRouter::RegisterQueuedWrite(qint32 address, const QByteArray& 
 
 // ---- page registration -----------------------------------------------------
 
-bool clsConnectionRouter::pageInImage(qint64 page, bool ram) const {
+qint32 clsConnectionRouter::imagePages(bool ram) const {
     const qint64 size = ram ? std::min<qint64>(m_ramSize, m_ram.size())
                             : std::min<qint64>(m_eepromSize, m_eeprom.size());
-    return page >= 0 && page * PageSize + PageSize <= size;
+    return qint32(size / PageSize);
+}
+
+bool clsConnectionRouter::pageInImage(qint64 page, bool ram) const {
+    return page >= 0 && page < imagePages(ram);
 }
 
 void clsConnectionRouter::RegisterRead(qint32 Page, bool RAM, QObject* Caller, qint32 Freq) {

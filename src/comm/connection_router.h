@@ -132,7 +132,6 @@ public:
     // bulkEnded that it has ended. False (nothing started) while a cycle or
     // other work runs. settleCycle stops it after its request on the wire.
     bool startBulk(BulkWork work);
-    bool bulkInFlight() const { return m_bulk != nullptr; }
 
     // Not part of the contract: wiring by the program and its tests.
     void setLog(MainLog* log) { m_log = log; }
@@ -262,13 +261,16 @@ private:
     static LinkOutcome writeWithRetries(PontisLink& link, qint32 address, const QByteArray& data,
                                         bool RAM);
     static LinkOutcome closedLink();
-    void takeIn(const LinkOutcome& outcome) const;
+    void takeIn(const LinkOutcome& outcome) const { logLines(outcome.lines); }
+    void logLines(const std::vector<std::pair<bool, QString>>& lines) const;
     LinkJob keepAliveJob() const;
     LinkJob pageJob(qint32 page, bool ram);
     LinkJob writeJob(const clsQueuedWrite& write) const;
 
     // The image.
     bool pageInImage(qint64 page, bool ram) const;
+    // The whole pages the image holds and the memory's size reaches.
+    qint32 imagePages(bool ram) const;
     static PontisReply checkedPage(const PontisReply& reply);
     static PontisReply outsideImage(qint32 page, bool ram);
     void storePage(qint32 page, bool ram, const QByteArray& data);

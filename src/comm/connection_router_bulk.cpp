@@ -5,7 +5,6 @@
 #include "comm/connection_router.h"
 
 #include "meter_description/window_api.h"
-#include "platform/main_log.h"
 
 namespace orvo {
 
@@ -15,8 +14,8 @@ namespace orvo {
 // as long as the work runs.
 std::shared_ptr<BulkState> clsConnectionRouter::beginBulk() {
     auto state = std::make_shared<BulkState>();
-    state->ramPages = qint32(std::min<qint64>(m_ramSize, m_ram.size()) / PageSize);
-    state->eepromPages = qint32(std::min<qint64>(m_eepromSize, m_eeprom.size()) / PageSize);
+    state->ramPages = imagePages(true);
+    state->eepromPages = imagePages(false);
     m_updating = true;
     m_cycleReading = true;
     ++m_pendingRequests;
@@ -74,10 +73,7 @@ void clsConnectionRouter::bulkStep(const std::shared_ptr<BulkState>& state) {
 // the work still counts as running, as after a cycle.
 void clsConnectionRouter::finishBulk(const std::shared_ptr<BulkState>& state) {
     m_bulk.reset();
-    if (m_log)
-        for (const auto& [retry, text] : state->lines)
-            if (!retry || m_retryLogging)
-                m_log->append(text);
+    logLines(state->lines);
     for (const BulkState::Page& page : state->pages) {
         if (!pageInImage(page.page, page.ram))
             continue;

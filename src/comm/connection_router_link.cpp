@@ -68,10 +68,10 @@ clsConnectionRouter::LinkOutcome clsConnectionRouter::writeWithRetries(PontisLin
     return outcome;
 }
 
-void clsConnectionRouter::takeIn(const LinkOutcome& outcome) const {
+void clsConnectionRouter::logLines(const std::vector<std::pair<bool, QString>>& lines) const {
     if (!m_log)
         return;
-    for (const auto& [retry, text] : outcome.lines)
+    for (const auto& [retry, text] : lines)
         if (!retry || m_retryLogging)
             m_log->append(text);
 }
